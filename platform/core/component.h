@@ -72,6 +72,10 @@ public:
     // Calls a registered method by name; an unknown name or a wrong argument writes a log line.
     bool call(std::string_view method, const CallArg& arg = {});
 
+    // Called by the scene loader once every reference of a file is resolved; a non-empty result is a
+    // load error of this component (an unknown method name in a binding, say).
+    virtual std::string validate() const { return {}; }
+
     static void describe(TypeBuilder<Component>&) {}
 
 private:

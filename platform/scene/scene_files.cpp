@@ -1,0 +1,356 @@
+#include "platform/scene/scene_files.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/core/log.h"
+
+namespace th {
+
+namespace {
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw LoadError(p.string() + ": cannot read the file");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Node* pickChild(Node* n, std::string_view seg) {
+    if (!seg.empty() && seg[0] == '#') {
+        std::size_t k = 0;
+        if (seg.size() < 2) return nullptr;
+        for (char c : seg.substr(1)) {
+            if (c < '0' || c > '9') return nullptr;
+            k = k * 10 + std::size_t(c - '0');
+        }
+        return n->child(k);
+    }
+    for (std::size_t i = 0; i < n->childCount(); ++i)
+        if (n->child(i)->name() == seg) return n->child(i);
+    return nullptr;
+}
+
+Node* followPath(Node* n, std::string_view rest) {
+    while (n && !rest.empty()) {
+        std::size_t slash = rest.find('/');
+        n = pickChild(n, rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return n;
+}
+}  // namespace
+
+class SceneBuilder : public ReadContext {
+public:
+    SceneBuilder(SceneFiles& files, World& world) : files_(files), world_(world) {
+        staging_ = world.createStorageNode("(loading)");
+    }
+    ~SceneBuilder() override {
+        if (staging_) world_.destroy(staging_);
+    }
+
+    struct Scope {
+        std::string file;
+        std::vector<Node*> roots;
+        std::map<std::string, Node*> ids;
+    };
+
+    void resolveLater(const Json& ref, std::function<void(Node*)> set) override {
+        pending_.push_back({ref.get<std::string>(), std::move(set), scope_, where_});
+    }
+
+    // Builds every top object of doc under the staging node; returns them.
+    std::vector<Node*> buildDocument(const Json& doc, const std::string& file) {
+        if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+            throw LoadError(file + ": expected an object with an \"objects\" list");
+        Scope* scope = newScope(file);
+        for (const auto& spec : doc["objects"]) scope->roots.push_back(build(spec, staging_, scope, ""));
+        return scope->roots;
+    }
+
+    void finish() {
+        for (auto& p : pending_) {
+            Node* target = resolve(p.ref, *p.scope);
+            if (!target) throw LoadError(p.where + ": dangling reference \"" + p.ref + "\"");
+            try {
+                p.set(target);
+            } catch (const FieldError& e) {
+                throw LoadError(p.where + ": " + e.what());
+            }
+        }
+        for (auto& [node, where] : built_)
+            for (auto& c : node->components())
+                if (std::string err = c->validate(); !err.empty())
+                    throw LoadError(where + ": " + c->type().name + ": " + err);
+    }
+
+    // Moves the staged top objects into the scene, then shows them in file order.
+    void commitToScene(const std::vector<Node*>& tops) {
+        std::vector<bool> active;
+        for (Node* n : tops) {
+            active.push_back(n->activeSelf());
+            n->setActive(false);
+            n->setParent(nullptr, false);
+        }
+        for (std::size_t i = 0; i < tops.size(); ++i) tops[i]->setActive(active[i]);
+    }
+
+    // Keeps a prefab root as a template: moved into world storage, never shown.
+    Node* commitToStorage(Node* top, const std::string& name) {
+        Node* holder = world_.createStorageNode("prefab:" + name);
+        top->setParent(holder, false);
+        return top;
+    }
+
+private:
+    struct Pending {
+        std::string ref;
+        std::function<void(Node*)> set;
+        Scope* scope;
+        std::string where;
+    };
+
+    Scope* newScope(const std::string& file) {
+        scopes_.push_back(std::make_unique<Scope>());
+        scopes_.back()->file = file;
+        return scopes_.back().get();
+    }
+
+    Node* resolve(const std::string& ref, Scope& scope) {
+        if (ref.rfind("prefab:", 0) == 0) {
+            Node* root = nullptr;
+            LoadResult r = files_.loadPrefab(world_, ref.substr(7), root);
+            if (!r) throw LoadError(r.error);
+            return root;
+        }
+        if (!ref.empty() && ref[0] == '#') {
+            std::size_t slash = ref.find('/');
+            auto it = scope.ids.find(ref.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
+            if (it == scope.ids.end()) return nullptr;
+            return slash == std::string::npos ? it->second : followPath(it->second, std::string_view(ref).substr(slash + 1));
+        }
+        if (!ref.empty() && ref[0] == '/') {
+            std::string_view rest = std::string_view(ref).substr(1);
+            std::size_t slash = rest.find('/');
+            std::string_view first = rest.substr(0, slash);
+            for (Node* r : scope.roots)
+                if (r->name() == first)
+                    return slash == std::string_view::npos ? r : followPath(r, rest.substr(slash + 1));
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    static Vec3 readVec3(const Json& j, const std::string& where, const char* what) {
+        if (j.is_number()) return Vec3(j.get<float>());
+        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+            throw LoadError(where + ": " + what + ": expected [x, y, z], got " + j.dump());
+        return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    }
+
+    void applyObjectFields(Node* n, const Json& spec, const std::string& where) {
+        for (auto it = spec.begin(); it != spec.end(); ++it) {
+            const std::string& k = it.key();
+            const Json& v = it.value();
+            if (k == "name" || k == "id" || k == "components" || k == "children" || k == "prefab" || k == "expand")
+                continue;
+            if (k == "tag") {
+                if (!v.is_string()) throw LoadError(where + ": tag: expected a string");
+                n->setTag(v.get<std::string>());
+            } else if (k == "layer") {
+                int layer = v.is_number_integer() ? v.get<int>() : v.is_string() ? Layers::index(v.get<std::string>()) : -1;
+                if (layer < 0 || layer > 31) throw LoadError(where + ": layer: unknown layer " + v.dump());
+                n->setLayer(layer);
+            } else if (k == "active") {
+                if (!v.is_boolean()) throw LoadError(where + ": active: expected true or false");
+                n->setActive(v.get<bool>());
+            } else if (k == "position") {
+                n->setLocalPosition(readVec3(v, where, "position"));
+            } else if (k == "rotation") {
+                n->setLocalEuler(readVec3(v, where, "rotation"));
+            } else if (k == "scale") {
+                n->setLocalScale(readVec3(v, where, "scale"));
+            } else if (k.rfind("//", 0) == 0 || k == "comment") {
+                // notes for the reader
+            } else {
+                throw LoadError(where + ": unknown object field \"" + k + "\"");
+            }
+        }
+    }
+
+    void addComponents(Node* n, const Json& list, Scope* scope, const std::string& where) {
+        if (!list.is_array()) throw LoadError(where + ": components: expected a list");
+        for (const auto& cs : list) {
+            if (!cs.is_object() || !cs.contains("type") || !cs["type"].is_string())
+                throw LoadError(where + ": components: every entry needs a \"type\"");
+            std::string typeName = cs["type"].get<std::string>();
+            const TypeInfo* type = TypeRegistry::find(typeName);
+            if (!type) throw LoadError(where + ": unknown component type \"" + typeName + "\"");
+            if (!type->create) throw LoadError(where + ": component type \"" + typeName + "\" cannot be created");
+            Component* c = n->addComponent(*type);
+            for (auto it = cs.begin(); it != cs.end(); ++it) {
+                const std::string& k = it.key();
+                if (k == "type" || k.rfind("//", 0) == 0) continue;
+                std::string fieldWhere = where + ": " + typeName + "." + k;
+                if (k == "enabled") {
+                    if (!it.value().is_boolean()) throw LoadError(fieldWhere + ": expected true or false");
+                    c->setEnabled(it.value().get<bool>());
+                    continue;
+                }
+                const FieldInfo* f = type->findField(k);
+                if (!f) throw LoadError(where + ": " + typeName + " has no field \"" + k + "\"");
+                scope_ = scope;
+                where_ = fieldWhere;
+                try {
+                    f->read(c, it.value(), *this);
+                } catch (const FieldError& e) {
+                    throw LoadError(fieldWhere + ": " + e.what());
+                }
+            }
+        }
+    }
+
+    Node* build(const Json& specIn, Node* parent, Scope* scope, const std::string& parentPath) {
+        const Json* specPtr = &specIn;
+        Json expanded;
+        if (specIn.is_object() && specIn.contains("expand")) {
+            std::string kind = specIn["expand"].is_string() ? specIn["expand"].get<std::string>() : "";
+            auto it = files_.expanders_.find(kind);
+            if (it == files_.expanders_.end())
+                throw LoadError(scope->file + ": " + parentPath + ": unknown expansion \"" + kind + "\"");
+            try {
+                expanded = it->second(specIn);
+            } catch (const std::exception& e) {
+                throw LoadError(scope->file + ": " + parentPath + "/" + specIn.value("name", "?") + ": " + e.what());
+            }
+            specPtr = &expanded;
+        }
+        const Json& spec = *specPtr;
+        if (!spec.is_object()) throw LoadError(scope->file + ": " + parentPath + ": expected an object, got " + spec.dump());
+        if (!spec.contains("name") || !spec["name"].is_string())
+            throw LoadError(scope->file + ": " + parentPath + "/?: every object needs a \"name\"");
+        std::string name = spec["name"].get<std::string>();
+        std::string path = parentPath + "/" + name;
+        std::string where = scope->file + ": " + path;
+
+        Node* n = nullptr;
+        if (spec.contains("prefab")) {
+            if (!spec["prefab"].is_string()) throw LoadError(where + ": prefab: expected a path");
+            std::string prefabPath = spec["prefab"].get<std::string>();
+            if (!stack_.insert(prefabPath).second) throw LoadError(where + ": prefab \"" + prefabPath + "\" includes itself");
+            Json pdoc = files_.readDocument(prefabPath);
+            std::string pfile = files_.labelOf(prefabPath);
+            if (!pdoc.contains("objects") || !pdoc["objects"].is_array() || pdoc["objects"].size() != 1)
+                throw LoadError(pfile + ": a prefab file holds exactly one object");
+            Scope* inner = newScope(pfile);
+            n = build(pdoc["objects"][0], parent, inner, parentPath);
+            inner->roots.push_back(n);
+            stack_.erase(prefabPath);
+            n->setName(name);
+        } else {
+            n = world_.createNode(name, parent);
+            built_.emplace_back(n, where);
+        }
+        if (spec.contains("id")) {
+            if (!spec["id"].is_string()) throw LoadError(where + ": id: expected a string");
+            if (!scope->ids.emplace(spec["id"].get<std::string>(), n).second)
+                throw LoadError(where + ": id \"" + spec["id"].get<std::string>() + "\" is used twice");
+        }
+        applyObjectFields(n, spec, where);
+        if (spec.contains("components")) addComponents(n, spec["components"], scope, where);
+        if (spec.contains("children")) {
+            if (!spec["children"].is_array()) throw LoadError(where + ": children: expected a list");
+            for (const auto& c : spec["children"]) build(c, n, scope, path);
+        }
+        return n;
+    }
+
+    SceneFiles& files_;
+    World& world_;
+    Node* staging_ = nullptr;
+    std::vector<std::unique_ptr<Scope>> scopes_;
+    std::vector<Pending> pending_;
+    std::vector<std::pair<Node*, std::string>> built_;
+    std::set<std::string> stack_;
+    Scope* scope_ = nullptr;
+    std::string where_;
+};
+
+SceneFiles::SceneFiles(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
+
+std::string SceneFiles::labelOf(const std::string& path) const { return (contentDir_ / (path + ".json")).string(); }
+
+Json SceneFiles::readDocument(const std::string& path) const {
+    std::string label = labelOf(path);
+    return parseText(readFile(label), label);
+}
+
+Json SceneFiles::parseText(const std::string& text, const std::string& label) {
+    try {
+        return Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+    } catch (const Json::parse_error& e) {
+        throw LoadError(label + ": " + e.what());
+    }
+}
+
+LoadResult SceneFiles::loadDocument(World& world, const Json& doc, const std::string& label) {
+    try {
+        SceneBuilder b(*this, world);
+        auto tops = b.buildDocument(doc, label);
+        b.finish();
+        b.commitToScene(tops);
+        return {};
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    }
+}
+
+LoadResult SceneFiles::loadScene(World& world, const std::string& name) {
+    std::string path = "scenes/" + name;
+    try {
+        Json doc = readDocument(path);
+        return loadDocument(world, doc, labelOf(path));
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    }
+}
+
+LoadResult SceneFiles::loadPrefab(World& world, const std::string& path, Node*& root) {
+    auto key = std::make_pair(&world, path);
+    if (auto it = prefabCache_.find(key); it != prefabCache_.end() && it->second) {
+        root = it->second.get();
+        return {};
+    }
+    try {
+        Json doc = readDocument(path);
+        std::string label = labelOf(path);
+        SceneBuilder b(*this, world);
+        auto tops = b.buildDocument(doc, label);
+        if (tops.size() != 1) return {false, label + ": a prefab file holds exactly one object"};
+        b.finish();
+        root = b.commitToStorage(tops[0], path);
+        prefabCache_[key] = root;
+        return {};
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    }
+}
+
+void SceneFiles::installAsSceneLoader(World& world) {
+    world.setSceneLoader([this](World& w, const std::string& name) {
+        LoadResult r = loadScene(w, name);
+        if (!r) {
+            lastError_ = r.error;
+            Log::error(r.error);
+        }
+        return r.ok;
+    });
+}
+
+}  // namespace th

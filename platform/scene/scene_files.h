@@ -1,0 +1,69 @@
+#pragma once
+// Scene and prefab files: JSON (comments allowed) under the content folder.
+//
+//   { "objects": [ { "name": "Player", "id": "player", "tag": "Player", "layer": "Objects",
+//                    "active": true, "position": [0, 1, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
+//                    "components": [ { "type": "BoxCollider", "enabled": true, "size": [1, 2, 1] } ],
+//                    "children": [ ... ] },
+//                  { "name": "Bucket", "prefab": "prefabs/Bucket", "position": [2, 0, 1] } ] }
+//
+// Component fields are set by their names through the type's reflection. References are strings:
+// "#id" (an object of the same file with that id), "#id/Child/Grandchild", "/Root/Child" (a path from
+// the file's top objects, "#k" selecting child k), or "prefab:prefabs/Row" (the root of a prefab file,
+// kept outside the scene as a template). Resources are paths ("Sounds/Click").
+//
+// A prefab file holds exactly one top object. "prefab" inside a scene places a copy of it; the entry's
+// name, tag, layer, active flag and pose override the prefab's, and its components and children are
+// added. Ids and paths inside a prefab resolve within that copy.
+//
+// A file that is wrong in any way (syntax, unknown type or field, wrong value, dangling reference,
+// unknown method in a binding) is refused whole, with one message naming file, object path and field;
+// nothing of it stays in the world.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/core/world.h"
+
+namespace th {
+
+struct LoadResult {
+    bool ok = true;
+    std::string error;
+    explicit operator bool() const { return ok; }
+};
+
+class SceneFiles {
+public:
+    explicit SceneFiles(std::filesystem::path contentDir);
+
+    // content/scenes/<name>.json, as the scene's top objects.
+    LoadResult loadScene(World& world, const std::string& name);
+    // content/<path>.json kept as a template outside the scene (cached per world).
+    LoadResult loadPrefab(World& world, const std::string& path, Node*& root);
+    // Loads objects from a parsed document; `label` names it in messages.
+    LoadResult loadDocument(World& world, const Json& doc, const std::string& label);
+    // world.setSceneLoader(...) with loadScene; a failure is logged and remembered in lastError().
+    void installAsSceneLoader(World& world);
+    const std::string& lastError() const { return lastError_; }
+
+    // Compact content (houses) is expanded to plain objects before loading: an entry with
+    // "expand": "<kind>" is replaced by what the expander of that kind returns.
+    using Expander = std::function<Json(const Json& entry)>;
+    void addExpander(std::string kind, Expander fn) { expanders_[std::move(kind)] = std::move(fn); }
+
+    static Json parseText(const std::string& text, const std::string& label);  // throws on bad syntax
+    Json readDocument(const std::string& path) const;                          // content/<path>.json
+    std::string labelOf(const std::string& path) const;
+    const std::filesystem::path& contentDir() const { return contentDir_; }
+
+private:
+    friend class SceneBuilder;
+    std::filesystem::path contentDir_;
+    std::map<std::string, Expander> expanders_;
+    std::map<std::pair<const World*, std::string>, Ref<Node>> prefabCache_;
+    std::string lastError_;
+};
+
+}  // namespace th

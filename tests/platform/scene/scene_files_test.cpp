@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/scene/scene_files.h"
+
+namespace th {
+namespace {
+
+class Holder : public Component {
+    TH_COMPONENT(Holder, Component)
+public:
+    int count = 0;
+    float speed = 1;
+    std::string title;
+    Vec3 offset{0.0f};
+    Color tint;
+    Ref<Node> target;
+    Ref<Holder> peer;
+    std::vector<Ref<Node>> houses;
+    std::vector<std::string> names;
+    bool awoken = false;
+    void awake() override { awoken = true; }
+};
+TH_DEFINE_TYPE(Holder) {
+    t.field("count", &Holder::count)
+        .field("speed", &Holder::speed)
+        .field("title", &Holder::title)
+        .field("offset", &Holder::offset)
+        .field("tint", &Holder::tint)
+        .field("target", &Holder::target)
+        .field("peer", &Holder::peer)
+        .field("houses", &Holder::houses)
+        .field("names", &Holder::names);
+}
+
+struct SceneFilesTest : ::testing::Test {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("th_scene_test_" + std::to_string(::getpid()));
+    World world;
+    SceneFiles files{dir};
+    void SetUp() override {
+        registerType<Holder>();
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directories(dir / "prefabs");
+        write("prefabs/Row.json", R"({ "objects": [ { "name": "Row", "id": "row", "components": [
+            { "type": "Holder", "target": "#label" } ],
+            "children": [ { "name": "Label", "id": "label" } ] } ] })");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+};
+
+TEST_F(SceneFilesTest, LoadsObjectsFieldsReferencesAndPrefabs) {
+    write("scenes/Main.json", R"({
+      // comments are allowed
+      "objects": [
+        { "name": "Player", "id": "player", "tag": "Player", "position": [1, 2, 3],
+          "components": [ { "type": "Holder", "count": 3, "speed": 2.5, "title": "Tidy", "tint": "#ff000080",
+                            "offset": [0, 1.5, 0], "target": "/Canvas/Panel/#0", "peer": "#canvas",
+                            "houses": ["#house", "prefab:prefabs/Row"], "names": ["a", "b"] } ] },
+        { "name": "Canvas", "id": "canvas", "components": [ { "type": "Holder" } ],
+          "children": [ { "name": "Panel", "children": [ { "name": "Leaf" } ] } ] },
+        { "name": "House", "id": "house", "active": false },
+        { "name": "First Row", "prefab": "prefabs/Row", "position": [0, 5, 0] },
+        { "name": "Second Row", "prefab": "prefabs/Row" }
+      ] })");
+    ASSERT_TRUE(files.loadScene(world, "Main")) << files.loadScene(world, "Main").error;
+    Node* player = world.findByPath("/Player");
+    ASSERT_NE(player, nullptr);
+    auto* h = player->getComponent<Holder>();
+    EXPECT_TRUE(h->awoken);
+    EXPECT_EQ(h->count, 3);
+    EXPECT_EQ(h->speed, 2.5f);
+    EXPECT_EQ(h->title, "Tidy");
+    EXPECT_NEAR(h->tint.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(h->target.get(), world.findByPath("/Canvas/Panel/Leaf"));
+    EXPECT_EQ(h->peer.get(), world.findByPath("/Canvas")->getComponent<Holder>());
+    ASSERT_EQ(h->houses.size(), 2u);
+    EXPECT_EQ(h->houses[0]->name(), "House");
+    EXPECT_FALSE(h->houses[1]->shown());  // a prefab template lives outside the scene
+    EXPECT_EQ(player->tag(), "Player");
+    EXPECT_EQ(player->position().y, 2.0f);
+    // ids inside a prefab resolve within each copy
+    Node* r1 = world.findByPath("/First Row");
+    Node* r2 = world.findByPath("/Second Row");
+    EXPECT_EQ(r1->getComponent<Holder>()->target.get(), r1->child(0));
+    EXPECT_EQ(r2->getComponent<Holder>()->target.get(), r2->child(0));
+    EXPECT_EQ(r1->position().y, 5.0f);
+}
+
+TEST_F(SceneFilesTest, BadFilesAreRefusedWholeWithFilePathAndField) {
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {R"({ "objects": [ { "name": "A", } ] })", "Bad.json: [json.exception.parse_error"},
+        {R"({ "objects": [ { "name": "A", "components": [ { "type": "Nope" } ] } ] })",
+         "Bad.json: /A: unknown component type \"Nope\""},
+        {R"({ "objects": [ { "name": "A", "children": [ { "name": "B", "components": [ { "type": "Holder", "colour": 1 } ] } ] } ] })",
+         "Bad.json: /A/B: Holder has no field \"colour\""},
+        {R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "count": "three" } ] } ] })",
+         "Bad.json: /A: Holder.count: expected an int, got string \"three\""},
+        {R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "target": "/Missing" } ] } ] })",
+         "Bad.json: /A: Holder.target: dangling reference \"/Missing\""},
+        {R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "peer": "/B" } ] }, { "name": "B" } ] })",
+         "Bad.json: /A: Holder.peer: /B has no Holder"},
+        {R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "names": ["x", 2] } ] } ] })",
+         "Bad.json: /A: Holder.names: [1]: expected a string"},
+        {R"({ "objects": [ { "name": "A", "prefab": "prefabs/Missing" } ] })", "Missing.json: cannot read the file"},
+        {R"({ "objects": [ { "name": "A", "layer": "Nowhere" } ] })", "Bad.json: /A: layer: unknown layer"},
+    };
+    for (const auto& c : cases) {
+        write("scenes/Bad.json", c.text);
+        LoadResult r = files.loadScene(world, "Bad");
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
+        EXPECT_TRUE(world.roots().empty()) << c.text;  // nothing half-loaded
+    }
+}
+
+TEST_F(SceneFilesTest, InstalledLoaderServesWorldSceneLoads) {
+    write("scenes/Start.json", R"({ "objects": [ { "name": "Boot" } ] })");
+    write("scenes/SampleScene.json", R"({ "objects": [ { "name": "Game" } ] })");
+    files.installAsSceneLoader(world);
+    world.setBuildScenes({"Start", "SampleScene"});
+    ASSERT_TRUE(world.loadSceneNow("Start"));
+    world.loadScene(1);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(world.findNode("Boot"), nullptr);
+    EXPECT_NE(world.findNode("Game"), nullptr);
+}
+
+}  // namespace
+}  // namespace th
