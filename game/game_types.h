@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+// Registers every component type of the game with the engine's reflection.
+void registerGameTypes();
+
+}  // namespace game

@@ -1,0 +1,89 @@
+#pragma once
+// The app around the game: options, the engine's services, the frame loop of the desktop and the
+// headless front ends, and the automation console's host.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/app/console.h"
+#include "platform/core/world.h"
+
+namespace th {
+
+class SceneFiles;
+class Store;
+
+struct AppOptions {
+    bool headless = false;
+    std::string script;                  // headless: a script file, "-" for standard input
+    std::filesystem::path dataDir;       // empty: the normal persistent data folder
+    std::uint64_t seed = 1;
+    double dt = 1.0 / 60.0;              // headless frame time
+    int width = 1280, height = 720;
+    bool render = false;                 // headless: render off screen (for screenshots)
+    std::filesystem::path contentDir;    // empty: the built-in content folder
+    int maxFrames = -1;                  // stop after this many frames (desktop demo runs, benchmarks)
+
+    // Parses the command line; on a bad option returns none and sets error.
+    static std::optional<AppOptions> parse(int argc, char** argv, std::string& error);
+    static const char* usage();
+};
+
+class App : public ConsoleHost {
+public:
+    explicit App(AppOptions options);
+    ~App() override;
+
+    // Loads the start scene and runs until quit; returns the process exit status.
+    int run();
+    // Loads the start scene and runs a console script, writing its output to out; then quits.
+    int runScript(std::istream& script, std::ostream& out);
+
+    World& world() override { return *world_; }
+    Store& store() override { return *store_; }
+    SceneFiles& sceneFiles() { return *scenes_; }
+    const AppOptions& options() const { return options_; }
+
+    // The game may take over how the console turns the view and moves the player (its controller keeps
+    // target rotations of its own). Defaults turn the tagged "MainCamera" and move the "Player".
+    std::function<bool(Node& target, std::string& error)> lookAtHandler;
+    std::function<bool(Vec3 position, std::string& error)> teleportHandler;
+
+    // ConsoleHost
+    void step() override;
+    double frameTime() const override { return options_.dt; }
+    void touch(int id, TouchPhase phase, Vec2 screenPos) override;
+    bool key(const std::string& name, bool down) override;
+    std::optional<Vec2> screenCenter(Node& n) override;
+    std::optional<std::string> textOf(Node& n) override;
+    bool lookAt(Node& target, std::string& error) override;
+    bool teleport(Vec3 position, std::string& error) override;
+    bool screenshot(const std::string& file, std::string& error) override;
+    void quit() override;
+    bool quitRequested() override;
+
+    // Commits the store, as when the app goes to the background or quits.
+    void flushStore();
+
+private:
+    bool startUp(std::string& error);
+    int runHeadless();
+    int runDesktop();
+    void loadProjectSettings();
+
+    AppOptions options_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<SceneFiles> scenes_;
+    std::unique_ptr<Store> store_;
+    struct Modules;
+    std::unique_ptr<Modules> modules_;
+    bool quitting_ = false;
+    bool sceneError_ = false;
+};
+
+// Registers every engine component type (the game registers its own).
+void registerEngineTypes();
+
+}  // namespace th

@@ -1,0 +1,77 @@
+#pragma once
+// The automation console: runs a script of commands against a running game, one command a line
+// (see docs/automation.md). Output is deterministic for a given script, seed and data folder.
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/core/world.h"
+
+namespace th {
+
+class Store;
+
+enum class TouchPhase { Down, Move, Up };
+
+// What the console needs from the app around it.
+class ConsoleHost {
+public:
+    virtual ~ConsoleHost() = default;
+    virtual World& world() = 0;
+    virtual Store& store() = 0;
+    virtual void step() = 0;                        // runs one frame
+    virtual double frameTime() const = 0;           // seconds per frame
+    virtual void touch(int id, TouchPhase phase, Vec2 screenPos) = 0;
+    virtual bool key(const std::string& name, bool down) = 0;  // false: unknown key name
+    virtual std::optional<Vec2> screenCenter(Node& n) = 0;     // a UI object's centre on screen
+    virtual std::optional<std::string> textOf(Node& n) = 0;    // its text label, if any
+    virtual bool lookAt(Node& target, std::string& error) = 0;
+    virtual bool teleport(Vec3 position, std::string& error) = 0;
+    virtual bool screenshot(const std::string& file, std::string& error) = 0;
+    virtual void quit() = 0;            // as the exit confirmation: store committed
+    virtual bool quitRequested() = 0;   // the game asked to quit
+};
+
+class Console {
+public:
+    Console(ConsoleHost& host, std::ostream& out);
+
+    // Runs a whole script; returns the exit status: 0 all expectations held, 1 one failed,
+    // 2 a script or scene error (reported with its line).
+    int run(std::istream& script);
+    // Runs one line (for tests); false when it was an error that stops the script.
+    bool runLine(const std::string& line, int lineNo);
+    bool failed() const { return failures_ > 0; }
+    bool stopped() const { return stopped_; }
+
+    struct Token {
+        std::string text;
+        bool quoted = false;
+    };
+    // Splits at blanks; double quotes group (with \" and \\ escapes); # outside quotes starts a comment.
+    static std::vector<Token> tokenize(const std::string& line, std::string& error);
+    // Resolves a selector; null when nothing matches.
+    Node* select(const std::string& sel);
+
+private:
+    bool error(int line, const std::string& what);
+    void fail(int line, const std::string& what);
+    bool needArgs(const std::vector<Token>& t, std::size_t n, int line, const char* usage);
+    bool parseFloat(const std::string& s, float& out);
+    bool parseInt(const std::string& s, long long& out);
+    std::string describeStore(const std::string& key);
+    std::optional<std::string> formatField(Node* n, const std::string& component, const std::string& field,
+                                           std::string& error);
+    void frames(int n);
+
+    ConsoleHost& host_;
+    std::ostream& out_;
+    std::size_t logCursor_ = 0;
+    int failures_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace th

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "game/game_types.h"
+#include "platform/app/app.h"
+#include "platform/core/log.h"
+#include "platform/services/app_services.h"
+
+namespace th {
+namespace {
+
+class Label : public Component {  // stands in for a UI text label
+    TH_COMPONENT(Label, Component)
+public:
+    std::string text;
+    int hits = 0;
+    static inline int total = 0;
+    void Hit() { ++hits; }
+    void Say(std::string s) { Log::info("said " + s); }
+};
+TH_DEFINE_TYPE(Label) {
+    t.field("text", &Label::text).field("hits", &Label::hits).staticField("total", &Label::total);
+    t.method("Hit", &Label::Hit).method("Say", &Label::Say);
+}
+
+class TestApp : public App {
+public:
+    using App::App;
+    std::optional<std::string> textOf(Node& n) override {
+        if (auto* l = n.getComponent<Label>()) return l->text;
+        return std::nullopt;
+    }
+};
+
+struct ConsoleTest : ::testing::Test {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("th_console_" + std::to_string(::getpid()));
+    void SetUp() override {
+        registerType<Label>();
+        game::registerGameTypes();
+        Log::setEcho(false);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "content/scenes");
+        write("content/project.json", R"({ "layers": { "8": "Objects" }, "scenes": ["Start", "SampleScene"] })");
+        write("content/scenes/Start.json", R"({ "objects": [ { "name": "Home", "components": [ { "type": "HomeScene" } ] } ] })");
+        write("content/scenes/SampleScene.json", R"({ "objects": [
+            { "name": "Canvas", "children": [
+                { "name": "Title", "tag": "Banner", "components": [ { "type": "Label", "text": "Tidy Holm" } ] },
+                { "name": "Hidden", "active": false, "tag": "Banner", "components": [ { "type": "Label", "text": "Boo" } ] },
+                { "name": "Second", "tag": "Banner", "layer": 8, "position": [1.5, -2, 0.25],
+                  "components": [ { "type": "Label", "text": "Two" } ] } ] } ] })");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        AppServices::setDataFolder({});
+        AppServices::clearQuitRequest();
+    }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+
+    int run(const std::string& script, std::string& out) {
+        AppServices::clearQuitRequest();
+        AppOptions o;
+        o.headless = true;
+        o.contentDir = dir / "content";
+        o.dataDir = dir / "data";
+        TestApp app(o);
+        std::istringstream in(script);
+        std::ostringstream os;
+        int status = app.runScript(in, os);
+        out = os.str();
+        return status;
+    }
+};
+
+TEST_F(ConsoleTest, SelectorsAndPrintFormat) {
+    std::string out;
+    EXPECT_EQ(run("frames 20\n"
+                  "print /Canvas/#2\n"
+                  "print tag:Banner#1\n"
+                  "print \"text:Tidy Holm\"\n"
+                  "print type:Label#1\n",
+                  out),
+              0);
+    EXPECT_EQ(out,
+              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) scale=(1, 1, 1) text=\"Two\"\n"
+              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) scale=(1, 1, 1) text=\"Two\"\n"
+              "/Canvas/Title name=\"Title\" tag=\"Banner\" layer=0 active=1 shown=1 pos=(0, 0, 0) scale=(1, 1, 1) text=\"Tidy Holm\"\n"
+              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) scale=(1, 1, 1) text=\"Two\"\n");
+}
+
+TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
+    std::string out;
+    EXPECT_EQ(run("frames 20\n"
+                  "call /Canvas/Title Hit\n"
+                  "call /Canvas/Title Say \"hello there\"\n"
+                  "field /Canvas/Title Label hits\n"
+                  "field /Canvas/Title Label text\n"
+                  "field - Label total\n"
+                  "field - GlobalValues cloneobject\n"
+                  "store-set \"Email Body0\" string \"a/b \\\"c\\\"\"\n"
+                  "store-set Amount int -5\n"
+                  "store \"Email Body0\"\n"
+                  "store Nope\n"
+                  "store-dump\n"
+                  "log\n"
+                  "log\n",
+                  out),
+              0);
+    EXPECT_EQ(out,
+              "Label.hits = 1\n"
+              "Label.text = \"Tidy Holm\"\n"
+              "Label.total = 0\n"
+              "GlobalValues.cloneobject = null\n"
+              "Email Body0 = string \"a/b \\\"c\\\"\"\n"
+              "Nope = missing\n"
+              "Amount = int -5\n"
+              "Email Body0 = string \"a/b \\\"c\\\"\"\n"
+              "log: said hello there\n");
+}
+
+TEST_F(ConsoleTest, ExpectationsFailWithTheirLineAndExitOne) {
+    std::string out;
+    EXPECT_EQ(run("frames 20\n"
+                  "expect /Canvas/Title shown\n"
+                  "expect /Canvas/Hidden hidden\n"
+                  "expect /Canvas/Hidden shown\n"
+                  "expect-text /Canvas/Title \"Tidy Holm\"\n"
+                  "expect-text /Canvas/Title \"Nope\"\n"
+                  "expect-field /Canvas/Title Label text \"Tidy Holm\"\n"
+                  "expect-field /Canvas/Title Label hits 3\n"
+                  "expect-store Amount missing\n"
+                  "expect-log \"never written\"\n",
+                  out),
+              1);
+    EXPECT_EQ(out,
+              "FAIL line 4: /Canvas/Hidden is hidden, expected shown\n"
+              "FAIL line 6: /Canvas/Title reads \"Tidy Holm\", expected \"Nope\"\n"
+              "FAIL line 8: Label.hits is 0, expected 3\n"
+              "FAIL line 10: no log line contains \"never written\"\n");
+}
+
+TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"bogus 1\n", "ERROR line 1: unknown command bogus\n"},
+        {"frames\n", "ERROR line 1: usage: frames N\n"},
+        {"\n# a comment\nprint /Nowhere\n", "ERROR line 3: no object matches /Nowhere\n"},
+        {"print \"/Canvas\n", "ERROR line 1: unclosed quote\n"},
+        {"frames 20\ncall /Canvas/Title Fly\nprint /Canvas\n", "ERROR line 2: /Canvas/Title has no method Fly\n"},
+        {"key tap NoSuchKey\n", "ERROR line 1: unknown key NoSuchKey\n"},
+    };
+    for (auto& [script, expected] : cases) {
+        std::string out;
+        EXPECT_EQ(run(script, out), 2) << script;
+        EXPECT_EQ(out, expected) << script;
+    }
+}
+
+TEST_F(ConsoleTest, ABadSceneIsAnError) {
+    write("content/scenes/SampleScene.json", R"({ "objects": [ { "name": "X", "components": [ { "type": "Nope" } ] } ] })");
+    std::string out;
+    EXPECT_EQ(run("frames 30\n", out), 2);
+    EXPECT_NE(out.find("ERROR scene: "), std::string::npos);
+    EXPECT_NE(out.find("SampleScene.json: /X: unknown component type \"Nope\""), std::string::npos) << out;
+}
+
+// The real binary: the same script, seed and data folder give the same output byte for byte, and the
+// store survives a quit while a crash loses only what was not committed.
+std::string runBinary(const std::string& args, int& status) {
+    std::string cmd = std::string(TH_TIDYHOLM_BIN) + " --headless " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    int rc = pclose(p);
+    status = WIFEXITED(rc) ? WEXITSTATUS(rc) : (WIFSIGNALED(rc) ? 128 + WTERMSIG(rc) : -1);
+    return out;
+}
+
+TEST(ConsoleBinary, DeterministicAndDurable) {
+    auto dir = std::filesystem::temp_directory_path() / ("th_console_bin_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "a.txt") << "frames 30\nstore-set Amount int 7\nstore-dump\nfield - GlobalValues isGameRestart\n";
+    std::ofstream(dir / "b.txt") << "store Amount\nstore-set Late int 1\nframes 1\ncrash\n";
+    std::ofstream(dir / "c.txt") << "store-dump\n";
+    int s1, s2, s3, s4;
+    std::string a1 = runBinary("--seed 5 --data-dir " + (dir / "d1").string() + " --script " + (dir / "a.txt").string(), s1);
+    std::string a2 = runBinary("--seed 5 --data-dir " + (dir / "d2").string() + " --script " + (dir / "a.txt").string(), s2);
+    EXPECT_EQ(s1, 0);
+    EXPECT_EQ(a1, a2);
+    EXPECT_EQ(a1, "Amount = int 7\nGlobalValues.isGameRestart = false\n");
+    std::string b = runBinary("--data-dir " + (dir / "d1").string() + " --script " + (dir / "b.txt").string(), s3);
+    EXPECT_EQ(b, "Amount = int 7\n");
+    EXPECT_EQ(s3, 128 + SIGKILL);
+    std::string c = runBinary("--data-dir " + (dir / "d1").string() + " --script " + (dir / "c.txt").string(), s4);
+    EXPECT_EQ(c, "Amount = int 7\n");  // "Late" was never committed
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace th

@@ -1,0 +1,15 @@
+# Runs one automation script in a fresh data folder and checks its exit status and output.
+file(REMOVE_RECURSE ${DATA})
+execute_process(COMMAND ${BIN} --headless --seed 1 --data-dir ${DATA} --script ${SCRIPT}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+message("${out}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${SCRIPT} exited with ${rc}")
+endif()
+string(REGEX REPLACE "\\.script$" ".expected" expected_file ${SCRIPT})
+if(EXISTS ${expected_file})
+  file(READ ${expected_file} expected)
+  if(NOT out STREQUAL expected)
+    message(FATAL_ERROR "output differs from ${expected_file}")
+  endif()
+endif()
