@@ -1,0 +1,80 @@
+#include "platform/audio/audio_source.h"
+
+#include "platform/core/node.h"
+#include "platform/core/world.h"
+
+namespace th {
+
+TH_DEFINE_TYPE(AudioSource) {
+    t.field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .method("play", &AudioSource::play)
+        .method("stop", &AudioSource::stop);
+}
+
+void registerAudioTypes() { registerType<AudioSource>(); }
+
+AudioSource::~AudioSource() {
+    if (auto* system = AudioSystem::current()) system->destroyVoice(voice_);
+}
+
+// The system's voice for this source, made on first use (ids of an earlier system are stale).
+AudioSystem* AudioSource::ready() {
+    if (!isActiveAndEnabled()) return nullptr;
+    auto* system = AudioSystem::current();
+    if (!system) return nullptr;
+    if (voice_.system != 0 && voice_.system != system->serial()) voice_ = {};
+    if (!voice_) {
+        voice_ = system->createVoice(node()->name());
+        appliedVolume_ = -1;
+    }
+    if (appliedVolume_ != volume) {
+        system->setVolume(voice_, volume);
+        appliedVolume_ = volume;
+    }
+    return system;
+}
+
+PlayStamp AudioSource::stamp() const {
+    const Time& t = world().time();
+    return {t.frameCount, t.time};
+}
+
+void AudioSource::play() {
+    auto* system = ready();
+    if (!system) return;
+    if (AudioClip* c = clip.get()) system->play(voice_, *c, loop, stamp());
+}
+
+void AudioSource::playOneShot(const ResourceRef<AudioClip>& oneShot, float volumeScale) {
+    auto* system = ready();
+    if (!system) return;
+    if (AudioClip* c = oneShot.get()) system->playOneShot(voice_, *c, volumeScale, stamp());
+}
+
+void AudioSource::stop() {
+    if (auto* system = AudioSystem::current()) system->stop(voice_);
+}
+
+bool AudioSource::isPlaying() const {
+    auto* system = AudioSystem::current();
+    return system && system->isPlaying(voice_);
+}
+
+void AudioSource::onEnable() {
+    if (playOnAwake && !clip.empty()) play();
+}
+
+void AudioSource::onDisable() { stop(); }
+
+void AudioSource::lateUpdate() {
+    if (appliedVolume_ == volume || !voice_) return;
+    if (auto* system = AudioSystem::current()) {
+        system->setVolume(voice_, volume);
+        appliedVolume_ = volume;
+    }
+}
+
+}  // namespace th

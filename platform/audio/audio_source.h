@@ -1,0 +1,46 @@
+#pragma once
+// A sound emitter on a scene object, playing through AudioSystem::current(). Plays only while enabled
+// and shown; disabling or hiding it stops what it plays, and enabling it again plays the clip when
+// playOnAwake is set (music switched back on).
+#include <memory>
+
+#include "platform/audio/audio_system.h"
+#include "platform/core/component.h"
+#include "platform/core/resource.h"
+
+namespace th {
+
+class AudioSource : public Component {
+    TH_COMPONENT(AudioSource, Component)
+  public:
+    ~AudioSource() override;
+
+    ResourceRef<AudioClip> clip;  // a resource path, e.g. "Sounds/Click"
+    float volume = 1;             // 0..1, applied at once also to what is playing
+    bool loop = false;
+    bool playOnAwake = true;
+
+    // Starts `clip` from the beginning, replacing what this source played before (its one-shots go on).
+    void play();
+    // Plays `oneShot` over whatever this source plays, at volume x volumeScale.
+    void playOneShot(const ResourceRef<AudioClip>& oneShot, float volumeScale = 1);
+    void stop();
+    bool isPlaying() const;
+    // The voice it plays on; empty until the first play.
+    VoiceId voice() const { return voice_; }
+
+    void onEnable() override;
+    void onDisable() override;
+    void lateUpdate() override;
+
+  private:
+    AudioSystem* ready();
+    PlayStamp stamp() const;
+    VoiceId voice_;
+    float appliedVolume_ = 1;
+};
+
+// Registers the audio component types for scene files and calls by name.
+void registerAudioTypes();
+
+}  // namespace th

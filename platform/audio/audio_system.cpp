@@ -1,0 +1,256 @@
+#include "platform/audio/audio_system.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "platform/core/log.h"
+#include "platform/services/resources.h"
+
+namespace th {
+namespace {
+AudioSystem* currentSystem = nullptr;
+std::uint32_t lastSerial = 0;
+
+std::optional<std::filesystem::path> findSound(std::string_view path) {
+    return Resources::find(path, {".wav", ".ogg"});
+}
+
+int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+}  // namespace
+
+AudioClip::~AudioClip() {
+    if (chunk_) Mix_FreeChunk(chunk_);
+}
+
+std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
+    if (auto* system = AudioSystem::current()) return system->clip(path);
+    auto file = findSound(path);
+    if (!file) return nullptr;
+    return std::shared_ptr<AudioClip>(new AudioClip(path, *file));
+}
+
+AudioSystem::AudioSystem(AudioSettings settings) : settings_(settings), serial_(++lastSerial) {
+    if (currentSystem) {
+        Log::warn("Audio: another audio system is already open; this one stays muted");
+        return;
+    }
+    currentSystem = this;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::warn(std::string("Audio device unavailable, the game carries on muted: ") + SDL_GetError());
+        return;
+    }
+    sdlAudio_ = true;
+    Mix_Init(MIX_INIT_OGG);  // OGG also decodes without it in current SDL_mixer; failure is not fatal
+    if (Mix_OpenAudio(settings_.frequency, MIX_DEFAULT_FORMAT, settings_.outputChannels,
+                      settings_.bufferSamples) != 0) {
+        Log::warn(std::string("Audio device unavailable, the game carries on muted: ") + Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlAudio_ = false;
+        return;
+    }
+    open_ = true;
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    outFrequency_ = frequency;
+    outBytesPerFrame_ = static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    channels_.resize(static_cast<std::size_t>(Mix_AllocateChannels(std::max(1, settings_.mixChannels))));
+}
+
+AudioSystem::~AudioSystem() {
+    if (currentSystem == this) currentSystem = nullptr;
+    if (open_) Mix_HaltChannel(-1);
+    // Clips may be held beyond this system: they lose their sound but stay valid.
+    for (auto& [path, clip] : clips_) {
+        if (clip && clip->chunk_ && clip->owner_ == serial_) {
+            Mix_FreeChunk(clip->chunk_);
+            clip->chunk_ = nullptr;
+            clip->length_ = 0;
+        }
+    }
+    clips_.clear();
+    if (open_) {
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+AudioSystem* AudioSystem::current() { return currentSystem; }
+
+std::shared_ptr<AudioClip> AudioSystem::clip(std::string_view resourcePath) {
+    if (auto it = clips_.find(resourcePath); it != clips_.end()) return it->second;
+    std::shared_ptr<AudioClip> clip;
+    if (auto file = findSound(resourcePath)) {
+        clip.reset(new AudioClip(std::string(resourcePath), *file));
+        if (open_) {
+            load(*clip);
+            if (!clip->chunk_) clip.reset();
+        }
+    }
+    clips_.emplace(std::string(resourcePath), clip);
+    return clip;
+}
+
+void AudioSystem::load(AudioClip& clip) {
+    Mix_Chunk* chunk = Mix_LoadWAV(clip.file_.c_str());
+    if (!chunk) {
+        Log::error("Cannot decode the sound " + clip.file_.string() + ": " + Mix_GetError());
+        return;
+    }
+    clip.chunk_ = chunk;
+    clip.owner_ = serial_;
+    if (outFrequency_ > 0 && outBytesPerFrame_ > 0)
+        clip.length_ =
+            static_cast<double>(chunk->alen) / (static_cast<double>(outFrequency_) * outBytesPerFrame_);
+}
+
+VoiceId AudioSystem::createVoice(std::string name) {
+    std::uint32_t index;
+    if (!freeVoices_.empty()) {
+        index = freeVoices_.back();
+        freeVoices_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(voices_.size());
+        voices_.emplace_back();
+    }
+    Voice& v = voices_[index];
+    v.name = std::move(name);
+    v.live = true;
+    v.volume = 1;
+    v.mainChannel = -1;
+    ++v.generation;
+    return {serial_, index, v.generation};
+}
+
+AudioSystem::Voice* AudioSystem::find(VoiceId id) {
+    return const_cast<Voice*>(static_cast<const AudioSystem*>(this)->find(id));
+}
+
+const AudioSystem::Voice* AudioSystem::find(VoiceId id) const {
+    if (id.system != serial_ || id.index >= voices_.size()) return nullptr;
+    const Voice& v = voices_[id.index];
+    return v.live && v.generation == id.generation ? &v : nullptr;
+}
+
+void AudioSystem::destroyVoice(VoiceId id) {
+    Voice* v = find(id);
+    if (!v) return;
+    stop(id);
+    v->live = false;
+    v->name.clear();
+    freeVoices_.push_back(id.index);
+}
+
+void AudioSystem::setVoiceName(VoiceId id, std::string name) {
+    if (Voice* v = find(id)) v->name = std::move(name);
+}
+
+void AudioSystem::setVolume(VoiceId id, float volume) {
+    Voice* v = find(id);
+    if (!v) return;
+    v->volume = std::clamp(volume, 0.0f, 1.0f);
+    if (ownsPlaying(v->mainChannel, id)) Mix_Volume(v->mainChannel, mixVolume(v->volume));
+}
+
+bool AudioSystem::ownsPlaying(int channel, VoiceId id) const {
+    return open_ && channel >= 0 && static_cast<std::size_t>(channel) < channels_.size() &&
+           channels_[static_cast<std::size_t>(channel)].voice == id && Mix_Playing(channel);
+}
+
+const AudioClip* AudioSystem::usable(const AudioClip& clip) {
+    if (!open_) return nullptr;
+    if (clip.chunk_ && clip.owner_ == serial_) return &clip;
+    // A clip resolved before this system opened, or by another one: use this system's copy.
+    auto own = this->clip(clip.path_);
+    return own && own->chunk_ ? own.get() : nullptr;
+}
+
+int AudioSystem::freeChannel() {
+    for (std::size_t ch = 0; ch < channels_.size(); ++ch)
+        if (!Mix_Playing(static_cast<int>(ch))) return static_cast<int>(ch);
+    const int have = static_cast<int>(channels_.size());
+    const int want = std::min(std::max(1, have * 2), settings_.maxMixChannels);
+    if (want <= have) return -1;
+    channels_.resize(static_cast<std::size_t>(Mix_AllocateChannels(want)));
+    return static_cast<int>(channels_.size()) > have ? have : -1;
+}
+
+bool AudioSystem::start(VoiceId id, const AudioClip& clip, float volume, bool loop, bool main) {
+    const AudioClip* c = usable(clip);
+    if (!c) return false;
+    const int ch = freeChannel();
+    if (ch < 0) {
+        if (!warnedFull_) Log::warn("Audio: every mixer channel is busy; sounds are dropped");
+        warnedFull_ = true;
+        return false;
+    }
+    Mix_Volume(ch, mixVolume(volume));
+    if (Mix_PlayChannel(ch, c->chunk_, loop ? -1 : 0) < 0) {
+        Log::error("Cannot play " + c->path_ + ": " + Mix_GetError());
+        return false;
+    }
+    channels_[static_cast<std::size_t>(ch)] = {id, main};
+    if (main) find(id)->mainChannel = ch;
+    return true;
+}
+
+void AudioSystem::record(const Voice& v, const AudioClip& clip, float volume, bool loop, bool oneShot,
+                         bool mixed, PlayStamp stamp) {
+    if (settings_.playRecordSize == 0) return;
+    if (plays_.size() >= settings_.playRecordSize) plays_.pop_front();
+    plays_.push_back({v.name, clip.path_, stamp.frame, stamp.time, volume, loop, oneShot, mixed});
+}
+
+bool AudioSystem::play(VoiceId id, const AudioClip& clip, bool loop, PlayStamp stamp) {
+    Voice* v = find(id);
+    if (!v) return false;
+    if (ownsPlaying(v->mainChannel, id)) Mix_HaltChannel(v->mainChannel);
+    v->mainChannel = -1;
+    const bool mixed = start(id, clip, v->volume, loop, true);
+    record(*v, clip, v->volume, loop, false, mixed, stamp);
+    return mixed;
+}
+
+bool AudioSystem::playOneShot(VoiceId id, const AudioClip& clip, float volumeScale, PlayStamp stamp) {
+    Voice* v = find(id);
+    if (!v) return false;
+    const float volume = std::clamp(v->volume * volumeScale, 0.0f, 1.0f);
+    const bool mixed = start(id, clip, volume, false, false);
+    record(*v, clip, volume, false, true, mixed, stamp);
+    return mixed;
+}
+
+void AudioSystem::stop(VoiceId id) {
+    Voice* v = find(id);
+    if (!v) return;
+    for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+        if (channels_[ch].voice == id) {
+            if (open_) Mix_HaltChannel(static_cast<int>(ch));
+            channels_[ch] = {};
+        }
+    }
+    v->mainChannel = -1;
+}
+
+bool AudioSystem::isPlaying(VoiceId id) const { return soundCount(id) > 0; }
+
+std::size_t AudioSystem::soundCount(VoiceId id) const {
+    if (!open_ || !find(id)) return 0;
+    std::size_t n = 0;
+    for (std::size_t ch = 0; ch < channels_.size(); ++ch)
+        if (ownsPlaying(static_cast<int>(ch), id)) ++n;
+    return n;
+}
+
+void AudioSystem::setMasterVolume(float volume) {
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+    if (open_) Mix_MasterVolume(mixVolume(master_));
+}
+
+}  // namespace th

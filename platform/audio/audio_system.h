@@ -1,0 +1,163 @@
+#pragma once
+// Sound output over SDL2_mixer, behind engine types only. One AudioSystem is open at a time (the app
+// makes it; it becomes AudioSystem::current()). When the device cannot be opened the game carries on
+// muted: clips still resolve, plays are still recorded, nothing is heard. Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct Mix_Chunk;
+
+namespace th {
+
+class AudioSystem;
+
+// A decoded sound (WAV, OGG, ...) found by resource path under the resource roots.
+class AudioClip {
+  public:
+    ~AudioClip();
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    // Through the current system's cache; none (and a log line) when nothing is at the path.
+    // With no AudioSystem at all the clip resolves its file but stays silent.
+    static std::shared_ptr<AudioClip> load(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    const std::filesystem::path& file() const { return file_; }
+    double length() const { return length_; }  // seconds; 0 when silent
+    bool audible() const { return chunk_ != nullptr; }
+
+  private:
+    friend class AudioSystem;
+    AudioClip(std::string path, std::filesystem::path file)
+        : path_(std::move(path)), file_(std::move(file)) {}
+    std::string path_;
+    std::filesystem::path file_;
+    Mix_Chunk* chunk_ = nullptr;
+    std::uint32_t owner_ = 0;  // serial of the system whose device decoded the chunk
+    double length_ = 0;
+};
+
+// One sound emitter: a main sound (play replaces it) plus any number of one-shots on top.
+struct VoiceId {
+    std::uint32_t system = 0;  // serial of the AudioSystem that made it; ids of another are ignored
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;
+    explicit operator bool() const { return generation != 0; }
+    bool operator==(const VoiceId&) const = default;
+};
+
+// When a play happened, as the caller's world counts it.
+struct PlayStamp {
+    std::uint64_t frame = 0;
+    double time = 0;
+};
+
+struct PlayRecord {
+    std::string source;  // the voice's name
+    std::string clip;    // resource path
+    std::uint64_t frame = 0;
+    double time = 0;
+    float volume = 1;
+    bool loop = false;
+    bool oneShot = false;
+    bool mixed = false;  // reached the mixer (false when muted or no channel was free)
+};
+
+struct AudioSettings {
+    int frequency = 44100;
+    int outputChannels = 2;
+    int bufferSamples = 1024;
+    int mixChannels = 32;  // mixer channels at start; grows on demand up to maxMixChannels
+    int maxMixChannels = 256;
+    std::size_t playRecordSize = 512;
+};
+
+class AudioSystem {
+  public:
+    explicit AudioSystem(AudioSettings settings = {});
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // The open system, or null when there is none.
+    static AudioSystem* current();
+    bool audible() const { return open_; }
+    std::uint32_t serial() const { return serial_; }  // tells systems apart across a process
+
+    // Cached by resource path, misses too (one log line per missing path).
+    std::shared_ptr<AudioClip> clip(std::string_view resourcePath);
+
+    VoiceId createVoice(std::string name);
+    void destroyVoice(VoiceId voice);  // stops its sounds
+    void setVoiceName(VoiceId voice, std::string name);
+    // 0..1; applies to the main sound at once and to what plays next.
+    void setVolume(VoiceId voice, float volume);
+
+    // Replaces the voice's main sound. True when it reached the mixer.
+    bool play(VoiceId voice, const AudioClip& clip, bool loop, PlayStamp stamp);
+    // Adds a sound over the voice's others at volume x volumeScale.
+    bool playOneShot(VoiceId voice, const AudioClip& clip, float volumeScale, PlayStamp stamp);
+    void stop(VoiceId voice);  // the main sound and its one-shots
+    bool isPlaying(VoiceId voice) const;
+    // Sounds of the voice still playing: its main sound and one-shots.
+    std::size_t soundCount(VoiceId voice) const;
+
+    void setMasterVolume(float volume);
+    float masterVolume() const { return master_; }
+
+    // The most recent plays, oldest first, at most playRecordSize of them.
+    const std::deque<PlayRecord>& plays() const { return plays_; }
+    void clearPlays() { plays_.clear(); }
+
+  private:
+    struct Voice {
+        std::string name;
+        std::uint32_t generation = 0;
+        bool live = false;
+        float volume = 1;
+        int mainChannel = -1;
+    };
+    struct ChannelUse {
+        VoiceId voice;
+        bool main = false;
+    };
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
+    Voice* find(VoiceId id);
+    const Voice* find(VoiceId id) const;
+    const AudioClip* usable(const AudioClip& clip);
+    void record(const Voice& v, const AudioClip& clip, float volume, bool loop, bool oneShot, bool mixed,
+                PlayStamp stamp);
+    int freeChannel();
+    bool start(VoiceId id, const AudioClip& clip, float volume, bool loop, bool main);
+    bool ownsPlaying(int channel, VoiceId id) const;
+    void load(AudioClip& clip);
+
+    AudioSettings settings_;
+    std::uint32_t serial_;
+    bool sdlAudio_ = false;
+    bool open_ = false;
+    int outFrequency_ = 0;
+    int outBytesPerFrame_ = 0;
+    float master_ = 1;
+    bool warnedFull_ = false;
+    std::vector<Voice> voices_;
+    std::vector<std::uint32_t> freeVoices_;
+    std::vector<ChannelUse> channels_;
+    std::unordered_map<std::string, std::shared_ptr<AudioClip>, PathHash, std::equal_to<>> clips_;
+    std::deque<PlayRecord> plays_;
+};
+
+}  // namespace th
