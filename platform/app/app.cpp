@@ -4,7 +4,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
+#include "platform/services/adnet.h"
+#include "platform/services/adnet_settings.h"
 #include "platform/core/random.h"
 #include "platform/scene/scene_files.h"
 #include "platform/services/app_services.h"
@@ -22,7 +26,9 @@
 namespace th {
 
 // The engine's optional systems live here, so this header stays free of their backends.
-struct App::Modules {};
+struct App::Modules {
+    std::unique_ptr<AudioSystem> audio;
+};
 
 const char* AppOptions::usage() {
     return "usage: tidyholm [--headless [--script FILE|-] [--render]] [--data-dir DIR] [--seed N] [--dt SECONDS]\n"
@@ -96,18 +102,24 @@ App::App(AppOptions options) : options_(std::move(options)) {
     if (options_.contentDir.empty()) options_.contentDir = TH_DEFAULT_CONTENT_DIR;
     Random::seed(options_.seed);
     if (!options_.dataDir.empty()) AppServices::setDataFolder(options_.dataDir);
+    AppServices::settings() = ServiceSettings::load(options_.contentDir / "settings/app.json");
     if (options_.headless) AppServices::settings().urlOpenMode = UrlOpenMode::Record;
     Resources::setRoots({options_.contentDir, TH_DEFAULT_GENERATED_DIR});
+    AdSettings ads = AdSettings::load(options_.contentDir / "settings/ads.json");
+    if (options_.headless && ads.autoCloseSeconds <= 0) ads.autoCloseSeconds = 2.0;  // no one to press close
+    AdNetwork::shared().configure(ads);
     world_ = std::make_unique<World>();
     scenes_ = std::make_unique<SceneFiles>(options_.contentDir);
     store_ = std::make_unique<Store>(Store::open(AppServices::dataFolder() / "save.db"));
     modules_ = std::make_unique<Modules>();
+    modules_->audio = std::make_unique<AudioSystem>();
     installStore(*world_, *store_);
 }
 
 App::~App() {
     world_.reset();  // components may still use the services while they go
     flushStore();
+    modules_.reset();
 }
 
 void App::loadProjectSettings() {
@@ -202,6 +214,7 @@ int App::runDesktop() {
 }
 
 void App::step() {
+    AdNetwork::shared().update(options_.dt);
     world_->frame(options_.dt);
     if (!scenes_->lastError().empty() && !sceneError_) {
         sceneError_ = true;
@@ -260,6 +273,6 @@ void App::flushStore() {
     if (store_) store_->flush();
 }
 
-void registerEngineTypes() {}
+void registerEngineTypes() { registerAudioTypes(); }
 
 }  // namespace th
