@@ -132,12 +132,15 @@ Node* World::instantiate(const Node& original, Node* parent, bool keepWorldPose)
     RemapMap map;
     std::vector<std::pair<Component*, const Component*>> comps;
     auto copy = cloneTree(original, map, comps);
-    for (auto& [dst, src] : comps)
+    for (auto& pair : comps) {
+        Component* dst = pair.first;
+        const Component* src = pair.second;
         src->type().forEachField([&](const FieldInfo& f) {
             if (f.isStatic) return;
             f.copy(dst, src);
             f.remap(dst, map);
         });
+    }
     Node* raw = copy.get();
     if (parent) {
         raw->parent_ = parent;
