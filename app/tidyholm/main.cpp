@@ -3,6 +3,7 @@
 
 #include "game/game_types.h"
 #include "platform/app/app.h"
+#include "world/houses.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
     th::registerEngineTypes();
     game::registerGameTypes();
     th::App app(*options);
+    th::installHouseExpander(app.sceneFiles());
     return app.run();
 }

@@ -1,12 +1,26 @@
 #include "platform/app/app.h"
 
+#include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <iostream>
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/render/display.h"
+#include "platform/render/png.h"
+#include "platform/render/render_types.h"
+#include "platform/render/renderer.h"
+#include "platform/tween/tweens.h"
+#include "platform/widgets/graphic.h"
+#include "platform/widgets/ui_rect.h"
+#include "platform/widgets/ui_system.h"
+
+#include <SDL.h>
 #include "platform/services/adnet.h"
 #include "platform/services/adnet_settings.h"
 #include "platform/core/random.h"
@@ -28,6 +42,12 @@ namespace th {
 // The engine's optional systems live here, so this header stays free of their backends.
 struct App::Modules {
     std::unique_ptr<AudioSystem> audio;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<PhysicsWorld> physics;
+    std::unique_ptr<Tweens> tweens;
+    std::unique_ptr<UiSystem> ui;
+    std::unique_ptr<Display> display;
+    std::unique_ptr<Renderer> renderer;
 };
 
 const char* AppOptions::usage() {
@@ -113,11 +133,39 @@ App::App(AppOptions options) : options_(std::move(options)) {
     store_ = std::make_unique<Store>(Store::open(AppServices::dataFolder() / "save.db"));
     modules_ = std::make_unique<Modules>();
     modules_->audio = std::make_unique<AudioSystem>();
+    modules_->input = std::make_unique<Input>();
+    modules_->input->install(*world_);  // before the UI, which reads the frame's pointer actions
+    modules_->physics = std::make_unique<PhysicsWorld>(*world_);
+    modules_->tweens = std::make_unique<Tweens>(*world_);
+    modules_->ui = std::make_unique<UiSystem>();
+    modules_->ui->install(*world_);
+    bool wantDisplay = !options_.headless || options_.render;
+    if (wantDisplay) {
+        DisplayOptions d;
+        d.width = options_.width;
+        d.height = options_.height;
+        d.offscreenTarget = options_.headless;
+        d.hidden = options_.headless;
+        modules_->display = Display::create(d);
+        if (modules_->display) {
+            modules_->renderer = std::make_unique<Renderer>(*world_, *modules_->display);
+            modules_->input->setUiSpace(modules_->renderer->uiSpace());
+        }
+    }
+    if (!options_.headless) modules_->input->setCursorHook(Input::applyCursorToSdl);
     installStore(*world_, *store_);
 }
 
 App::~App() {
-    world_.reset();  // components may still use the services while they go
+    // The renderer and the tweens go before the world, the UI after the renderer; components may use
+    // the other services while the world goes.
+    modules_->renderer.reset();
+    world_->setService<Renderer>(nullptr);
+    modules_->tweens.reset();
+    world_.reset();
+    modules_->ui.reset();
+    modules_->physics.reset();
+    modules_->display.reset();
     flushStore();
     modules_.reset();
 }
@@ -208,9 +256,39 @@ int App::runHeadless() {
 }
 
 int App::runDesktop() {
-    // The windowed front end arrives with the renderer; until then the game runs headless.
-    Log::info("no display front end yet: running headless for " + std::to_string(options_.maxFrames) + " frames");
-    return runHeadless();
+    if (!modules_->display || !modules_->renderer) {
+        std::cerr << "tidyholm: no window could be opened (is a display available? try --headless)\n";
+        return 1;
+    }
+    Input& input = *modules_->input;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = double(SDL_GetPerformanceFrequency());
+    int frames = 0;
+    while (!quitRequested()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: quit(); break;  // closing the window quits as the exit confirmation does
+                case SDL_APP_WILLENTERBACKGROUND:
+                case SDL_APP_TERMINATING: flushStore(); break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                        flushStore();
+                    break;
+                default: break;
+            }
+            input.pumpSdlEvent(e);
+        }
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = double(now - last) / freq;
+        last = now;
+        AdNetwork::shared().update(dt);
+        world_->frame(dt);
+        modules_->display->swap();
+        if (options_.maxFrames >= 0 && ++frames >= options_.maxFrames) quit();
+    }
+    quit();
+    return 0;
 }
 
 void App::step() {
@@ -222,10 +300,49 @@ void App::step() {
     }
 }
 
-void App::touch(int, TouchPhase, Vec2) {}
-bool App::key(const std::string&, bool) { return false; }
-std::optional<Vec2> App::screenCenter(Node&) { return std::nullopt; }
-std::optional<std::string> App::textOf(Node&) { return std::nullopt; }
+namespace {
+// Screen pixels with the origin at the bottom left (the console's) to the UI reference space and back.
+Vec2 screenToUi(const UiSpace& s, Vec2 p) { return s.windowToUi({p.x, s.window.y - p.y}); }
+Vec2 uiToScreen(const UiSpace& s, Vec2 ui) { return s.uiToDrawable(ui) * (s.window / s.drawable); }
+
+bool knownKey(const std::string& name) {
+    static const char* named[] = {"Space", "Escape", "Return", "Tab", "Backspace", "LeftShift", "RightShift",
+                                  "LeftControl", "RightControl", "LeftAlt", "RightAlt", "UpArrow", "DownArrow",
+                                  "LeftArrow", "RightArrow"};
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) return true;
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        int n = std::atoi(name.c_str() + 1);
+        return n >= 1 && n <= 12;
+    }
+    for (const char* k : named)
+        if (strcasecmp(k, name.c_str()) == 0) return true;
+    return false;
+}
+}  // namespace
+
+void App::touch(int id, TouchPhase phase, Vec2 screenPos) {
+    Touch::Phase p = phase == TouchPhase::Down ? Touch::Phase::Began
+                   : phase == TouchPhase::Move ? Touch::Phase::Moved
+                                               : Touch::Phase::Ended;
+    modules_->input->feedTouch(id, p, screenToUi(modules_->input->uiSpace(), screenPos));
+}
+
+bool App::key(const std::string& name, bool down) {
+    if (!knownKey(name)) return false;
+    modules_->input->feedKey(name, down);
+    return true;
+}
+
+std::optional<Vec2> App::screenCenter(Node& n) {
+    if (!n.getComponent<UiRect>() && !n.getComponent<Graphic>()) return std::nullopt;
+    Rect r = uiRectOf(n);
+    return uiToScreen(modules_->input->uiSpace(), (r.min + r.max) * 0.5f);
+}
+
+std::optional<std::string> App::textOf(Node& n) {
+    if (auto* t = n.getComponent<Text>()) return t->text();
+    return std::nullopt;
+}
 
 bool App::lookAt(Node& target, std::string& error) {
     if (lookAtHandler) return lookAtHandler(target, error);
@@ -256,9 +373,17 @@ bool App::teleport(Vec3 position, std::string& error) {
     return true;
 }
 
-bool App::screenshot(const std::string&, std::string& error) {
-    error = "screenshots need --render";
-    return false;
+bool App::screenshot(const std::string& file, std::string& error) {
+    if (!modules_->renderer) {
+        error = "screenshots need --render";
+        return false;
+    }
+    Image img = modules_->renderer->captureImage();
+    if (!savePng(img, file)) {
+        error = "cannot write " + file;
+        return false;
+    }
+    return true;
 }
 
 void App::quit() {
@@ -273,6 +398,11 @@ void App::flushStore() {
     if (store_) store_->flush();
 }
 
-void registerEngineTypes() { registerAudioTypes(); }
+void registerEngineTypes() {
+    registerAudioTypes();
+    registerPhysicsTypes();
+    registerRenderTypes();
+    registerWidgetTypes();
+}
 
 }  // namespace th

@@ -229,6 +229,9 @@ private:
             } catch (const std::exception& e) {
                 throw LoadError(scope->file + ": " + parentPath + "/" + specIn.value("name", "?") + ": " + e.what());
             }
+            // What the entry says about the object itself wins over the expansion.
+            for (const char* k : {"name", "id", "tag", "layer", "active", "position", "rotation", "scale"})
+                if (specIn.contains(k) && expanded.is_object()) expanded[k] = specIn[k];
             specPtr = &expanded;
         }
         const Json& spec = *specPtr;

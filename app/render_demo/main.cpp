@@ -1,0 +1,95 @@
+// Renderer demo: a small room built in code. Interactive by default; with --screenshot FILE it renders
+// a number of frames without showing a window and saves the last one as PNG.
+//   render_demo [--screenshot FILE.png] [--frames N] [--size WxH] [--fbo] [--es]
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "demo_scene.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/display.h"
+#include "platform/render/png.h"
+#include "platform/render/renderer.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: render_demo [--screenshot FILE.png] [--frames N] [--size WxH] [--fbo] [--es]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string shot;
+    int frames = 30;
+    th::DisplayOptions opt;
+    opt.title = "Tidyholm render demo";
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--screenshot") {
+            const char* v = next();
+            if (!v) return usage();
+            shot = v;
+        } else if (a == "--frames") {
+            const char* v = next();
+            if (!v || (frames = std::atoi(v)) < 1) return usage();
+        } else if (a == "--size") {
+            const char* v = next();
+            if (!v || std::sscanf(v, "%dx%d", &opt.width, &opt.height) != 2 || opt.width < 1 || opt.height < 1)
+                return usage();
+        } else if (a == "--fbo") {
+            opt.offscreenTarget = true;
+        } else if (a == "--es") {
+            opt.api = th::GlApi::Es;
+        } else {
+            return usage();
+        }
+    }
+    if (!shot.empty()) {
+        opt.hidden = true;
+        opt.vsync = false;
+    }
+
+    th::World world;
+    auto display = th::Display::create(opt);
+    if (!display) return 1;
+    int status = 0;
+    {
+        th::Renderer renderer(world, *display);
+        if (!renderer.ready()) return 1;
+        demo::Scene scene;
+        demo::build(world, scene);
+        renderer.setUiBatch(&scene.ui);
+
+        const double dt = 1.0 / 60.0;
+        if (!shot.empty()) {
+            for (int f = 0; f < frames; ++f) {
+                world.frame(dt);
+                if (f + 1 < frames) display->swap();
+            }
+            status = th::savePng(renderer.captureImage(), shot) ? 0 : 1;
+            if (!status) std::printf("saved %s (%s)\n", shot.c_str(), display->glVersion().c_str());
+        } else {
+            bool running = true;
+            Uint64 last = SDL_GetPerformanceCounter();
+            while (running) {
+                SDL_Event e;
+                while (SDL_PollEvent(&e)) {
+                    if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) running = false;
+                }
+                Uint64 now = SDL_GetPerformanceCounter();
+                world.frame(double(now - last) / double(SDL_GetPerformanceFrequency()));
+                last = now;
+                display->swap();
+            }
+        }
+    }
+    display.reset();
+    return status;
+}

@@ -1,0 +1,172 @@
+// The game's flow: start-up, the per-frame step, loading a house behind the loading bar, the back key,
+// returning to the main menu and restarting.
+#include <cmath>
+
+#include "ads/ads_script.h"
+#include "game/controller_helpers.h"
+#include "game/global_values.h"
+#include "game/ray_cast_sript.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/store/store.h"
+#include "platform/widgets/graphic.h"
+#include "platform/widgets/scroll.h"
+
+namespace game {
+
+namespace {
+void setPlayerControllerEnabled(rayCastSript& c, bool on) { setComponentEnabled(c.player(), "FirstPersonController", on); }
+
+void placePlayer(rayCastSript& c) {
+    if (Node* p = c.player()) {
+        p->setPosition(c.OrgPosChar);
+        p->setEuler(c.fps_Rot);
+    }
+}
+}  // namespace
+
+void rayCastSript::start() {
+    if (Node* p = player()) {
+        OrgPosChar = p->position();
+        fps_Rot = p->euler();
+    }
+    IsCleaning = false;
+    layerMask = int(th::Layers::mask({"Objects", "Bucket"}));
+    if (mop) MopPos = mop->localPosition();
+    if (p_trowler) {
+        PlstPos = p_trowler->localPosition();
+        PlstRot = p_trowler->localEuler();
+    }
+    _p1 = false;
+    is_Casting = true;
+    p_trowler_OnTool = false;
+    emailGenerated = true;
+    actionIndicator = Sound = Music = true;
+    OpenedEmail = -1;
+    shownEmail = -1;
+    prevDetecet = nullptr;
+    currHouse = nullptr;
+    prevScreen = nullptr;
+    if (houses.empty() || !houses[0]) {
+        th::Log::error("rayCastSript: the scene gives no house templates");
+        return;
+    }
+    HouseName = houses[0]->name();
+    LoadSettings();
+    if (Cash) Cash->setText(std::to_string(AppAmount()));
+    setText(BucketPurchaseConfirmation.get(), "Do you want to buy plaster bucket?\nCost: " + std::to_string(bucketPrice));
+    if (MusicAudio) MusicAudio->setEnabled(Music);
+    if (GlobalValues::isGameRestart) {
+        play();
+        GlobalValues::isGameRestart = false;
+    }
+    if (prefs().getInt("isMusicOn") == 0) {
+        prefs().setInt("Sound", 1);
+        prefs().setInt("isMusicOn", 1);
+    }
+}
+
+void rayCastSript::update() {
+    auto* input = world().service<th::Input>();
+    if (input && input->keyReleased("Escape")) EscapeResponse();
+    if (taskDone == totalTasks && !emailGenerated) GenrateEmail();
+    if (is_Casting) DetectObjects();
+
+    // Banner-aware layout, every frame, also while the main menu is hidden.
+    Node* menu = MainMenu.get();
+    auto place = [](Node* what, Node* where) {
+        if (what && where) what->setPosition(where->position());
+    };
+    bool banner = Ads_Script::Banner_Shown;
+    if (menu) place(menu->child(3), menu->child(banner ? 4 : 5));
+    if (topPanel.size() >= 3) place(topPanel[0].get(), topPanel[banner ? 1 : 2].get());
+}
+
+void rayCastSript::play() {
+    setPlayerControllerEnabled(*this, false);
+    placePlayer(*this);
+    show(MainMenu, false);
+    show(LoadingScreen, true);
+    show(tutorialPanel, false);
+    if (houses.empty() || !houses[0]) return;
+    HouseName = houses[0]->name();
+    // Play always enters the own house, which is job -1: after a job house the own house's progress
+    // must not be read and written under that job's number.
+    OpenedEmail = -1;
+    startRoutine(Init(houses[0].get()));
+    OpanRatePanel();
+}
+
+th::Routine rayCastSript::Init(Node* house) {
+    Ref<Node> houseRef = house;
+    Node* bar = LoadingScreen ? LoadingScreen->child(1) : nullptr;
+    if (!houseRef) co_return;
+    Node* copy = world().instantiate(*houseRef);
+    currHouse = copy;
+    copy->setActive(true);
+
+    for (float p = 0; p < 1.1f; p += 0.1f) {
+        if (bar) {
+            if (auto* label = bar->getComponentInChildren<th::Text>(true))
+                label->setText(std::to_string(int(std::lround(p * 100.0f))) + "%");
+            if (auto* scroll = bar->getComponent<th::Scrollbar>()) scroll->setSize(p);
+        }
+        co_await th::nextFrame();
+    }
+    co_await th::seconds(0.5);
+
+    show(touchFieldPanel, true);
+    if (!isTutorialCompleted) show(skip_Tutorial, true);
+    for (auto* panel : {&BackgroundOverlay, &MainMenu, &LoadingScreen, &openedEmailPanel, &emailpanel, &tabScreeenPanel})
+        show(*panel, false);
+    LoadEmails();
+    LoadAllTasks();
+    SaveAllTasks();
+    Init_Tasks();
+    setPlayerControllerEnabled(*this, true);
+}
+
+void rayCastSript::EscapeResponse() {
+    if (shown(BucketPurchaseConfirmation)) getBucket();
+    else if (shown(pauseScreenPanel)) pauseResumeButton();
+    else if (shown(settingsPanel)) settingsBtn();
+    else if (shown(tabScreeenPanel)) tabBtn();
+    else if (shown(openedEmailPanel)) openEmail();
+    else if (shown(emailpanel)) openEmails();
+    else if (shown(ExitConfoPanel)) NoButton();
+    else if (shown(MainMenu)) openPanel(ExitConfoPanel.get());
+    else if (shown(toolsPanel)) pauseResumeButton();
+}
+
+void rayCastSript::Reset() {
+    ClickSound();
+    setPlayerControllerEnabled(*this, false);
+    placePlayer(*this);
+    ClearTasks();
+    if (Node* screen = emailScreen.get())
+        for (std::size_t i = 0; i < screen->childCount(); ++i) world().destroy(screen->child(i));
+    emails.clear();
+    if (currHouse) world().destroy(currHouse.get());
+    is_Casting = true;
+    emailGenerated = true;
+}
+
+void rayCastSript::mainMenuButton() {
+    Reset();
+    openPanel(MainMenu.get());
+    show(instructionPanel, false);
+    show(actionCall_textPanel, false);
+    if (scrollView) show(scrollView->child(1), false);
+    is_Casting = false;
+}
+
+void rayCastSript::Restart() {
+    prefs().deleteAll();
+    GlobalValues::isGameRestart = true;
+    world().loadScene("SampleScene");
+}
+
+void rayCastSript::Exit() { openPanel(ExitConfoPanel.get()); }
+
+}  // namespace game

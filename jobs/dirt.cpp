@@ -1,0 +1,65 @@
+// Mopping a dirt or mould patch: the patch fades in steps of real time while the view stays on it.
+#include "game/controller_helpers.h"
+#include "jobs/task_lists.h"
+#include "platform/render/animator.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/store/store.h"
+
+namespace game {
+
+namespace {
+void setMopAnimation(rayCastSript& c, bool on) {
+    if (auto* animator = c.mop ? c.mop->getComponent<th::Animator>() : nullptr) animator->setEnabled(on);
+}
+}  // namespace
+
+void rayCastSript::CleanDirt(Node* patch) {
+    if (!patch) return;
+    if (!isMopActive()) {
+        setPrompt("Choose MOP to clean the surfaces");
+        return;
+    }
+    setPrompt("Click to clean the surface");
+    if (!click || IsCleaning || uiControlSelected()) return;
+    IsCleaning = true;
+    click = false;
+    setMopAnimation(*this, true);
+    startRoutine(Fade(patch));
+}
+
+th::Routine rayCastSript::Fade(Node* patch) {
+    Ref<Node> target = patch;
+    Ref<th::MeshRenderer> renderer = patch ? patch->getComponent<th::MeshRenderer>() : nullptr;
+    // The fade starts from the alpha the patch has now, so an interrupted run continues where it stopped.
+    float f = renderer ? renderer->material().color.a : 0.0f;
+    while (f >= 0.3f) {
+        if (!renderer) break;
+        th::Color& color = renderer->material().color;
+        color = {color.r, color.g, color.b, f};
+        co_await th::secondsRealtime(0.025);
+        f -= 0.01f;
+    }
+    IsCleaning = false;
+    setMopAnimation(*this, false);
+    if (!target) {  // the house went away mid-run: nothing left to count
+        MopReturn();
+        co_return;
+    }
+    if (Node* effect = dirt_Cleaning_PS.get()) {
+        effect->setPosition(target->position());
+        if (auto* particles = effect->child(0) ? effect->child(0)->getComponent<th::ParticleSystem>() : nullptr)
+            particles->play();
+    }
+    playSound("Sounds/Win Sound");
+    MopReturn();
+    std::string room = roomOf(*target);
+    RoomTally(TaskCategory::Dirt, room);
+    target->setActive(false);
+    prefs().setInt(currentHashKey(*this, *target), 0);
+    IncTasks();
+    SaveDirtTasks();
+    IsAllTaskCompleted(room);
+}
+
+}  // namespace game

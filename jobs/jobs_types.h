@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+// Registers the task components of the cleaning jobs (trashBagScript, mouldScript, plastingScript).
+void registerJobsTypes();
+
+}  // namespace game

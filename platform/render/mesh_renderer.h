@@ -1,0 +1,46 @@
+#pragma once
+// Draws one primitive mesh (see mesh_data.h) with the first of its materials. Each renderer owns its
+// materials: changing them changes this object only.
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_data.h"
+
+namespace th {
+
+class MeshRenderer : public Component {
+    TH_COMPONENT(MeshRenderer, Component)
+public:
+    MeshRenderer() = default;
+    explicit MeshRenderer(std::string meshName, Color color = Color::white());
+    ~MeshRenderer() override;
+
+    std::string mesh = "Box";  // "Box" | "Plane" | "Quad" | "Cylinder" | "Sphere" | "Capsule"
+    bool castShadows = true;
+
+    // The first material; an empty list gets one default material first.
+    Material& material();
+    std::vector<Material>& materials() { return materials_; }
+    const std::vector<Material>& materials() const { return materials_; }
+
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class Renderer;
+    std::vector<Material> materials_;
+    int renderSlot_ = -1;
+    // Cached by the renderer, refreshed when the pose or the mesh name changes.
+    std::string cachedMeshName_;
+    int cachedKind_ = -2;  // -2: not resolved yet, -1: unknown name (logged once)
+    std::uint64_t cachedPose_ = ~0ull;
+    Mat4 model_{1.0f};
+    Vec4 normalCols_[3];
+    Vec3 centre_{0.0f};
+    float radius_ = 0;
+    bool mirrored_ = false;
+};
+
+}  // namespace th

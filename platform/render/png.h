@@ -1,0 +1,19 @@
+#pragma once
+// PNG files to and from Images (RGBA8, row 0 at the top).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/render/image.h"
+
+namespace th {
+
+std::vector<std::uint8_t> encodePng(const Image& image);  // empty for an empty image
+// Writes through a temporary file and a rename, so a reader never sees half a file. Logs on failure.
+bool savePng(const Image& image, const std::filesystem::path& file);
+// Any picture stb_image reads, converted to RGBA8; none (with a log line) when it cannot be read.
+std::optional<Image> loadImage(const std::filesystem::path& file);
+std::optional<Image> decodeImage(const std::uint8_t* data, std::size_t size);
+
+}  // namespace th

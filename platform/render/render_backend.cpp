@@ -1,0 +1,547 @@
+#include "platform/render/render_backend.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/core/log.h"
+
+namespace th {
+
+struct RenderBackend::Program {
+    GLuint id = 0;
+    bool usesScene = true;
+    std::uint64_t sceneStamp = ~0ull;
+    GLint viewProj = -1, draw = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1,
+          cameraPos = -1, shadowMatrix = -1, shadowParams = -1, cameraRight = -1, cameraUp = -1, color = -1,
+          uiToClip = -1;
+    ~Program() {
+        if (id) glDeleteProgram(id);
+    }
+};
+
+namespace {
+
+GLuint compileStage(GLenum stage, const std::string& source, const char* label) {
+    GLuint s = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+        Log::error(std::string("renderer: shader ") + label + " does not compile: " + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+std::string header(bool gles, const char* defines) {
+    std::string h = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                           "precision highp sampler2DShadow;\n"
+                         : "#version 330 core\n";
+    return h + defines;
+}
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> RenderBackend::create(bool gles) {
+    std::unique_ptr<RenderBackend> b(new RenderBackend());
+    if (!b->init(gles)) return nullptr;
+    return b;
+}
+
+bool RenderBackend::init(bool gles) {
+    gles_ = gles;
+    auto build = [&](const char* vs, const char* fs, const char* defines, const char* label) -> std::unique_ptr<Program> {
+        GLuint v = compileStage(GL_VERTEX_SHADER, header(gles, defines) + vs, label);
+        GLuint f = compileStage(GL_FRAGMENT_SHADER, header(gles, defines) + fs, label);
+        if (!v || !f) {
+            if (v) glDeleteShader(v);
+            if (f) glDeleteShader(f);
+            return nullptr;
+        }
+        auto p = std::make_unique<Program>();
+        p->id = glCreateProgram();
+        glAttachShader(p->id, v);
+        glAttachShader(p->id, f);
+        glLinkProgram(p->id);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(p->id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(p->id, sizeof log - 1, nullptr, log);
+            Log::error(std::string("renderer: program ") + label + " does not link: " + log);
+            return nullptr;
+        }
+        auto loc = [&](const char* n) { return glGetUniformLocation(p->id, n); };
+        p->viewProj = loc("uViewProj");
+        p->draw = loc("uDraw");
+        p->lightDir = loc("uLightDir");
+        p->lightColor = loc("uLightColor");
+        p->ambientSky = loc("uAmbientSky");
+        p->ambientGround = loc("uAmbientGround");
+        p->cameraPos = loc("uCameraPos");
+        p->shadowMatrix = loc("uShadowMatrix");
+        p->shadowParams = loc("uShadowParams");
+        p->cameraRight = loc("uCameraRight");
+        p->cameraUp = loc("uCameraUp");
+        p->color = loc("uColor");
+        p->uiToClip = loc("uUiToClip");
+        glUseProgram(p->id);
+        if (GLint s = loc("uMainTex"); s >= 0) glUniform1i(s, 0);
+        if (GLint s = loc("uTex"); s >= 0) glUniform1i(s, 0);
+        if (GLint s = loc("uBumpMap"); s >= 0) glUniform1i(s, 1);
+        if (GLint s = loc("uShadowMap"); s >= 0) glUniform1i(s, 2);
+        return p;
+    };
+    const char* variants[4] = {"", "#define MAIN_TEX 1\n", "#define BUMP_MAP 1\n", "#define MAIN_TEX 1\n#define BUMP_MAP 1\n"};
+    const char* labels[4] = {"lit", "lit+texture", "lit+normal map", "lit+texture+normal map"};
+    for (int i = 0; i < 4; ++i)
+        if (!(lit_[i] = build(shaders::kLitVertex, shaders::kLitFragment, variants[i], labels[i]))) return false;
+    if (!(depth_ = build(shaders::kDepthVertex, shaders::kDepthFragment, "", "depth"))) return false;
+    if (!(particle_ = build(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles"))) return false;
+    if (!(line_ = build(shaders::kLineVertex, shaders::kLineFragment, "", "lines"))) return false;
+    if (!(ui_ = build(shaders::kUiVertex, shaders::kUiFragment, "", "ui"))) return false;
+    depth_->usesScene = false;
+    ui_->usesScene = false;
+    glUseProgram(0);
+
+    // Every primitive in one vertex and one index buffer.
+    std::vector<MeshVertex> verts;
+    std::vector<std::uint32_t> idx;
+    for (int k = 0; k < int(MeshKind::Count); ++k) {
+        MeshData m = buildMesh(MeshKind(k));
+        auto base = std::uint32_t(verts.size());
+        ranges_[k] = {int(idx.size()), int(m.indices.size())};
+        verts.insert(verts.end(), m.vertices.begin(), m.vertices.end());
+        for (auto i : m.indices) idx.push_back(base + i);
+    }
+    glGenVertexArrays(1, &meshVao_);
+    glBindVertexArray(meshVao_);
+    glGenBuffers(1, &meshVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &meshIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    auto attrib = [](GLuint i, int n, std::size_t offset) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offset));
+    };
+    attrib(0, 3, offsetof(MeshVertex, position));
+    attrib(1, 3, offsetof(MeshVertex, normal));
+    attrib(2, 4, offsetof(MeshVertex, tangent));
+    attrib(3, 2, offsetof(MeshVertex, uv));
+
+    // Particles: one corner strip, instanced.
+    const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+    glGenVertexArrays(1, &particleVao_);
+    glBindVertexArray(particleVao_);
+    glGenBuffers(1, &cornerVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    glGenBuffers(1, &particleStream_.buffer);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribDivisor(1, 1);
+    glVertexAttribDivisor(2, 1);
+
+    glGenVertexArrays(1, &lineVao_);
+    glBindVertexArray(lineVao_);
+    glGenBuffers(1, &lineStream_.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, lineStream_.buffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+
+    glGenVertexArrays(1, &uiVao_);
+    glBindVertexArray(uiVao_);
+    glGenBuffers(1, &uiStream_.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, uiStream_.buffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, rgba)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+    glGenBuffers(1, &uiIbo_);
+    glBindVertexArray(0);
+
+    auto solid = [](const std::uint8_t rgba[4]) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return t;
+    };
+    const std::uint8_t white[4] = {255, 255, 255, 255}, flat[4] = {128, 128, 255, 255};
+    white_ = solid(white);
+    flatNormal_ = solid(flat);
+
+    glGenSamplers(1, &meshSampler_);
+    glSamplerParameteri(meshSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(meshSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(meshSampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(meshSampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenSamplers(1, &uiSampler_);
+    glSamplerParameteri(uiSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(uiSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(uiSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(uiSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    // A 1 x 1 shadow map until the first real one, so the shadow sampler is always complete.
+    glGenTextures(1, &shadowTex_);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    shadowSize_ = 1;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        Log::error("renderer: GL error " + std::to_string(e) + " while setting up");
+        return false;
+    }
+    return true;
+}
+
+RenderBackend::~RenderBackend() {
+    for (auto& [img, e] : textures_) glDeleteTextures(1, &e.name);
+    GLuint tex[] = {white_, flatNormal_, shadowTex_};
+    glDeleteTextures(3, tex);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    GLuint samplers[] = {meshSampler_, uiSampler_};
+    glDeleteSamplers(2, samplers);
+    GLuint bufs[] = {meshVbo_, meshIbo_, cornerVbo_, particleStream_.buffer, lineStream_.buffer, uiStream_.buffer, uiIbo_};
+    glDeleteBuffers(7, bufs);
+    GLuint vaos[] = {meshVao_, particleVao_, lineVao_, uiVao_};
+    glDeleteVertexArrays(4, vaos);
+}
+
+void RenderBackend::Stream::upload(unsigned target, const void* data, std::size_t bytes) {
+    glBindBuffer(target, buffer);
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);  // orphans last frame's data
+    if (bytes) glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+}
+
+void RenderBackend::beginFrame(unsigned framebuffer, glm::ivec2 size, Color clear) {
+    framebuffer_ = framebuffer;
+    size_ = size;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    frontFaceCw_ = -1;
+    current_ = nullptr;
+    glUseProgram(0);
+    boundVao_ = 0;
+    glBindVertexArray(0);
+    for (int u = 0; u < 3; ++u) boundTex_[u] = ~0u;
+}
+
+void RenderBackend::setScene(const SceneConstants& scene) {
+    scene_ = scene;
+    ++sceneVersion_;
+}
+
+void RenderBackend::useProgram(const Program& p) {
+    if (current_ != &p) {
+        glUseProgram(p.id);
+        current_ = &p;
+    }
+    if (!p.usesScene || p.sceneStamp == sceneVersion_) return;
+    const_cast<Program&>(p).sceneStamp = sceneVersion_;
+    const SceneConstants& s = scene_;
+    if (p.viewProj >= 0) glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &s.viewProj[0][0]);
+    if (p.lightDir >= 0) glUniform3fv(p.lightDir, 1, &s.lightDir.x);
+    if (p.lightColor >= 0) glUniform3fv(p.lightColor, 1, &s.lightColor.x);
+    if (p.ambientSky >= 0) glUniform3fv(p.ambientSky, 1, &s.ambientSky.x);
+    if (p.ambientGround >= 0) glUniform3fv(p.ambientGround, 1, &s.ambientGround.x);
+    if (p.cameraPos >= 0) glUniform3fv(p.cameraPos, 1, &s.eye.x);
+    if (p.shadowMatrix >= 0) glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, &s.shadowMatrix[0][0]);
+    if (p.shadowParams >= 0) glUniform4fv(p.shadowParams, 1, &s.shadowParams.x);
+    if (p.cameraRight >= 0) glUniform3fv(p.cameraRight, 1, &s.cameraRight.x);
+    if (p.cameraUp >= 0) glUniform3fv(p.cameraUp, 1, &s.cameraUp.x);
+}
+
+void RenderBackend::bindTexture(int unit, unsigned name) {
+    if (boundTex_[unit] == name) return;
+    boundTex_[unit] = name;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, name);
+}
+
+void RenderBackend::setFrontFace(bool cw) {
+    if (frontFaceCw_ == int(cw)) return;
+    frontFaceCw_ = int(cw);
+    glFrontFace(cw ? GL_CW : GL_CCW);
+}
+
+void RenderBackend::upload(TextureEntry& e, const Image& img) {
+    if (!e.name) glGenTextures(1, &e.name);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, e.name);
+    boundTex_[0] = e.name;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    e.version = img.version;
+}
+
+unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image) {
+    if (!image || image->width <= 0 || image->height <= 0 ||
+        image->rgba.size() < std::size_t(image->width) * image->height * 4)
+        return white_;
+    auto [it, fresh] = textures_.try_emplace(image.get());
+    TextureEntry& e = it->second;
+    if (fresh || e.owner.expired()) {  // a new image, or a new one where a freed one lived
+        e.owner = image;
+        upload(e, *image);
+    } else if (e.version != image->version) {
+        upload(e, *image);
+    }
+    return e.name;
+}
+
+void RenderBackend::sweepTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.name);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void RenderBackend::beginOpaque() {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    if (boundVao_ != meshVao_) glBindVertexArray(boundVao_ = meshVao_);
+    glBindSampler(0, meshSampler_);
+    glBindSampler(1, meshSampler_);
+    glBindSampler(2, 0);
+    bindTexture(2, shadowTex_);
+}
+
+void RenderBackend::beginBlended() {
+    beginOpaque();
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+}
+
+void RenderBackend::drawMesh(const Vec4* draw, MeshKind mesh, int variant, unsigned mainTex, unsigned bumpMap,
+                             bool mirrored) {
+    const Program& p = *lit_[variant & 3];
+    useProgram(p);
+    if (boundVao_ != meshVao_) glBindVertexArray(boundVao_ = meshVao_);
+    if (variant & MainTex) bindTexture(0, mainTex);
+    if (variant & BumpMap) bindTexture(1, bumpMap ? bumpMap : flatNormal_);
+    // The view flips z, so outward faces arrive clockwise; a mirrored object flips them back.
+    setFrontFace(!mirrored);
+    glUniform4fv(p.draw, shaders::kDrawVec4s, &draw[0].x);
+    const Range& r = ranges_[int(mesh)];
+    glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(std::size_t(r.first) * 4));
+}
+
+void RenderBackend::beginShadow(int size, const Mat4& lightViewProj) {
+    if (size != shadowSize_) {
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        shadowSize_ = size;
+        for (auto& b : boundTex_) b = ~0u;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, size, size);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);  // thin planes and quads cast too
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    useProgram(*depth_);
+    glUniformMatrix4fv(depth_->viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    if (boundVao_ != meshVao_) glBindVertexArray(boundVao_ = meshVao_);
+}
+
+void RenderBackend::drawCaster(const Vec4* draw, MeshKind mesh) {
+    glUniform4fv(depth_->draw, 4, &draw[0].x);
+    const Range& r = ranges_[int(mesh)];
+    glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(std::size_t(r.first) * 4));
+}
+
+void RenderBackend::endShadow() {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, size_.x, size_.y);
+}
+
+void RenderBackend::uploadParticles(const std::vector<ParticleInstance>& all) {
+    particleStream_.upload(GL_ARRAY_BUFFER, all.data(), all.size() * sizeof(ParticleInstance));
+}
+
+void RenderBackend::drawParticles(int first, int count) {
+    if (count <= 0) return;
+    useProgram(*particle_);
+    if (boundVao_ != particleVao_) glBindVertexArray(boundVao_ = particleVao_);
+    glDisable(GL_CULL_FACE);
+    glBindBuffer(GL_ARRAY_BUFFER, particleStream_.buffer);
+    std::size_t base = std::size_t(first) * sizeof(ParticleInstance);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(base));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                          reinterpret_cast<void*>(base + offsetof(ParticleInstance, color)));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+    glEnable(GL_CULL_FACE);
+}
+
+void RenderBackend::uploadLines(const std::vector<Vec3>& stripVertices) {
+    lineStream_.upload(GL_ARRAY_BUFFER, stripVertices.data(), stripVertices.size() * sizeof(Vec3));
+}
+
+void RenderBackend::drawLine(int first, int count, Color color) {
+    if (count < 3) return;
+    useProgram(*line_);
+    if (boundVao_ != lineVao_) glBindVertexArray(boundVao_ = lineVao_);
+    glDisable(GL_CULL_FACE);
+    glUniform4f(line_->color, color.r, color.g, color.b, color.a);
+    glDrawArrays(GL_TRIANGLE_STRIP, first, count);
+    glEnable(GL_CULL_FACE);
+}
+
+int RenderBackend::drawUi(const UiBatch& batch, const UiSpace& space) {
+    uiVerts_.clear();
+    uiSegments_.clear();
+    auto byte = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (const UiDrawCmd& c : batch.cmds) {
+        unsigned tex = c.image ? texture(c.image) : white_;
+        int sc[4] = {0, 0, 0, 0};
+        bool clipped = c.clip.max.x > c.clip.min.x && c.clip.max.y > c.clip.min.y;
+        if (clipped) {
+            Vec2 a = space.uiToDrawable(c.clip.min), b = space.uiToDrawable(c.clip.max);
+            sc[0] = int(std::floor(a.x));
+            sc[1] = int(std::floor(a.y));
+            sc[2] = std::max(0, int(std::ceil(b.x)) - sc[0]);
+            sc[3] = std::max(0, int(std::ceil(b.y)) - sc[1]);
+        }
+        int quad = int(uiVerts_.size() / 4);
+        UiSegment* last = uiSegments_.empty() ? nullptr : &uiSegments_.back();
+        if (!last || last->texture != tex || last->clipped != clipped ||
+            (clipped && std::memcmp(last->scissor, sc, sizeof sc) != 0)) {
+            uiSegments_.push_back({tex, clipped, {sc[0], sc[1], sc[2], sc[3]}, quad, 0});
+            last = &uiSegments_.back();
+        }
+        last->quads++;
+        std::uint8_t rgba[4] = {byte(c.color.r), byte(c.color.g), byte(c.color.b), byte(c.color.a)};
+        float mode = c.alphaMask ? 1.0f : 0.0f;
+        // Image space has v = 0 at the top row, which is the first row uploaded.
+        auto v = [&](float x, float y, float u, float w) {
+            uiVerts_.push_back({x, y, u, w, {rgba[0], rgba[1], rgba[2], rgba[3]}, mode});
+        };
+        v(c.rect.min.x, c.rect.min.y, c.uvMin.x, c.uvMax.y);
+        v(c.rect.max.x, c.rect.min.y, c.uvMax.x, c.uvMax.y);
+        v(c.rect.max.x, c.rect.max.y, c.uvMax.x, c.uvMin.y);
+        v(c.rect.min.x, c.rect.max.y, c.uvMin.x, c.uvMin.y);
+    }
+    int quads = int(uiVerts_.size() / 4);
+    if (!quads) return 0;
+
+    if (boundVao_ != uiVao_) glBindVertexArray(boundVao_ = uiVao_);
+    if (std::size_t(quads) > uiIboQuads_) {
+        uiIboQuads_ = std::max<std::size_t>(quads, uiIboQuads_ * 2);
+        std::vector<std::uint32_t> idx(uiIboQuads_ * 6);
+        for (std::uint32_t q = 0; q < uiIboQuads_; ++q) {
+            std::uint32_t b = q * 4, *o = &idx[q * 6];
+            o[0] = b, o[1] = b + 1, o[2] = b + 2, o[3] = b, o[4] = b + 2, o[5] = b + 3;
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    }
+    uiStream_.upload(GL_ARRAY_BUFFER, uiVerts_.data(), uiVerts_.size() * sizeof(UiVertex));
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    useProgram(*ui_);
+    Vec2 k = 2.0f * space.scale / space.drawable;
+    Vec2 o = 2.0f * space.offset / space.drawable - 1.0f;
+    glUniform4f(ui_->uiToClip, k.x, k.y, o.x, o.y);
+    glBindSampler(0, uiSampler_);
+    for (const UiSegment& s : uiSegments_) {
+        if (s.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        bindTexture(0, s.texture);
+        glDrawElements(GL_TRIANGLES, s.quads * 6, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(std::size_t(s.firstQuad) * 6 * 4));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    return quads;
+}
+
+Image RenderBackend::readPixels(unsigned framebuffer, glm::ivec2 size) const {
+    Image img;
+    if (size.x <= 0 || size.y <= 0) return img;
+    img.width = size.x;
+    img.height = size.y;
+    img.rgba.resize(std::size_t(size.x) * size.y * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadBuffer(framebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    std::vector<std::uint8_t> rows(img.rgba.size());
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    const std::size_t stride = std::size_t(size.x) * 4;
+    for (int y = 0; y < size.y; ++y)  // GL reads bottom up
+        std::memcpy(&img.rgba[std::size_t(y) * stride], &rows[std::size_t(size.y - 1 - y) * stride], stride);
+    for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    return img;
+}
+
+unsigned RenderBackend::error() const {
+    GLenum first = glGetError();
+    for (GLenum e = first; e != GL_NO_ERROR;) e = glGetError();
+    return first;
+}
+
+}  // namespace th

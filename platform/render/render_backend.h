@@ -1,0 +1,145 @@
+#pragma once
+// The OpenGL side of the renderer: programs, the primitive meshes, textures by image, the shadow map,
+// streamed particles, lines and UI. Everything GL lives behind this header.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/core/math.h"
+#include "platform/render/image.h"
+#include "platform/render/mesh_data.h"
+#include "platform/render/shaders.h"
+#include "platform/render/ui_space.h"
+
+namespace th {
+
+struct SceneConstants {
+    Mat4 viewProj{1.0f};
+    Vec3 eye{0.0f};
+    Vec3 cameraRight{1, 0, 0};
+    Vec3 cameraUp{0, 1, 0};
+    Vec3 lightDir{0, 1, 0};  // towards the light
+    Vec3 lightColor{0.0f};   // linear
+    Vec3 ambientSky{0.0f};   // linear
+    Vec3 ambientGround{0.0f};
+    Mat4 shadowMatrix{1.0f};
+    Vec4 shadowParams{0.0f};  // texel size, strength, normal offset, enabled
+};
+
+struct ParticleInstance {
+    Vec4 centreSize;
+    Vec4 color;
+};
+
+class RenderBackend {
+public:
+    static std::unique_ptr<RenderBackend> create(bool gles);
+    ~RenderBackend();
+
+    void beginFrame(unsigned framebuffer, glm::ivec2 size, Color clear);
+    void setScene(const SceneConstants& scene);
+
+    // The GL texture of an image, uploaded on first use and again after its version changes.
+    unsigned texture(const std::shared_ptr<const Image>& image);
+    unsigned whiteTexture() const { return white_; }
+    std::size_t textureCount() const { return textures_.size(); }
+
+    // Meshes. `draw` holds shaders::kDrawVec4s vectors (see shaders.cpp).
+    enum Variant : int { Plain = 0, MainTex = 1, BumpMap = 2 };
+    void beginOpaque();
+    void beginBlended();
+    void drawMesh(const Vec4* draw, MeshKind mesh, int variant, unsigned mainTex, unsigned bumpMap, bool mirrored);
+    int triangles(MeshKind mesh) const { return ranges_[int(mesh)].count / 3; }
+
+    // Shadow map: a depth texture of size x size, drawn with lightViewProj.
+    void beginShadow(int size, const Mat4& lightViewProj);
+    void drawCaster(const Vec4* draw, MeshKind mesh);
+    void endShadow();
+
+    void uploadParticles(const std::vector<ParticleInstance>& all);
+    void drawParticles(int first, int count);
+    void uploadLines(const std::vector<Vec3>& stripVertices);
+    void drawLine(int first, int count, Color color);
+
+    // Draws the batch in order, last on top; gives the number of quads.
+    int drawUi(const UiBatch& batch, const UiSpace& space);
+
+    Image readPixels(unsigned framebuffer, glm::ivec2 size) const;
+    // Deletes GL textures whose images are gone.
+    void sweepTextures();
+    // The first GL error since the last call, 0 when none.
+    unsigned error() const;
+
+private:
+    RenderBackend() = default;
+    bool init(bool gles);
+    struct Program;
+    struct TextureEntry {
+        std::weak_ptr<const Image> owner;
+        std::uint64_t version = 0;
+        unsigned name = 0;
+    };
+    struct Range {
+        int first = 0;
+        int count = 0;
+    };
+    struct Stream {
+        unsigned buffer = 0;
+        std::size_t capacity = 0;
+        void upload(unsigned target, const void* data, std::size_t bytes);
+    };
+    struct UiVertex {
+        float x, y, u, v;
+        std::uint8_t rgba[4];
+        float mode;
+    };
+
+    struct UiSegment {
+        unsigned texture;
+        bool clipped;
+        int scissor[4];
+        int firstQuad, quads;
+    };
+
+    void useProgram(const Program& p);
+    void bindTexture(int unit, unsigned name);
+    void setFrontFace(bool cw);
+    void upload(TextureEntry& e, const Image& img);
+
+    bool gles_ = false;
+    std::unique_ptr<Program> lit_[4];
+    std::unique_ptr<Program> depth_, particle_, line_, ui_;
+    const Program* current_ = nullptr;
+    SceneConstants scene_;
+    std::uint64_t sceneVersion_ = 0;
+
+    unsigned meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
+    Range ranges_[int(MeshKind::Count)];
+    unsigned white_ = 0, flatNormal_ = 0;
+    unsigned meshSampler_ = 0, uiSampler_ = 0;
+    std::unordered_map<const Image*, TextureEntry> textures_;
+    unsigned boundTex_[3] = {0, 0, 0};
+    unsigned boundVao_ = 0;
+    int frontFaceCw_ = -1;
+
+    unsigned shadowTex_ = 0, shadowFbo_ = 0;
+    int shadowSize_ = 0;
+    Mat4 shadowViewProj_{1.0f};
+    unsigned framebuffer_ = 0;
+    glm::ivec2 size_{0, 0};
+
+    unsigned particleVao_ = 0, cornerVbo_ = 0;
+    Stream particleStream_;
+    unsigned lineVao_ = 0;
+    Stream lineStream_;
+    unsigned uiVao_ = 0, uiIbo_ = 0;
+    std::size_t uiIboQuads_ = 0;
+    Stream uiStream_;
+    std::vector<UiVertex> uiVerts_;
+    std::vector<UiSegment> uiSegments_;
+};
+
+}  // namespace th

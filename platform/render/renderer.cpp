@@ -1,0 +1,476 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/display.h"
+#include "platform/render/light.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/png.h"
+#include "platform/render/render_backend.h"
+#include "platform/services/app_services.h"
+
+namespace th {
+
+struct Renderer::DrawItem {
+    MeshRenderer* renderer;
+    const Material* material;
+    unsigned mainTex;
+    unsigned bumpMap;
+    int variant;
+    float depth;
+};
+
+struct Renderer::BlendItem {
+    enum Kind : std::uint8_t { Mesh, Particles, Line };
+    float depth;
+    Kind kind;
+    int index;  // into blendMeshes_, or the first particle / vertex
+    int count;
+    Color color;
+};
+
+namespace {
+
+const Material& defaultMaterial() {
+    static const Material m;
+    return m;
+}
+
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& vp) {
+        auto row = [&](int i) { return Vec4(vp[0][i], vp[1][i], vp[2][i], vp[3][i]); };
+        Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+        planes[0] = r3 + r0;
+        planes[1] = r3 - r0;
+        planes[2] = r3 + r1;
+        planes[3] = r3 - r1;
+        planes[4] = r3 + r2;
+        planes[5] = r3 - r2;
+        for (auto& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool sees(Vec3 c, float r) const {
+        for (const auto& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
+std::uint64_t bits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+Vec3 linear(Color c) { return Vec3(c.r * c.r, c.g * c.g, c.b * c.b); }
+
+// diag(1, 1, -1) * inverse(rotation): the view of something that looks along its +z.
+Mat4 lookAlong(const Quat& rotation) {
+    Mat4 m = glm::mat4_cast(glm::conjugate(rotation));
+    return glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * m;
+}
+
+}  // namespace
+
+template <class T>
+void Renderer::enlist(std::vector<T*>& list, T* c) {
+    if (c->renderSlot_ >= 0) return;
+    c->renderSlot_ = int(list.size());
+    list.push_back(c);
+}
+
+template <class T>
+void Renderer::delist(std::vector<T*>& list, T* c, bool keepOrder) {
+    int i = c->renderSlot_;
+    if (i < 0 || i >= int(list.size()) || list[i] != c) return;
+    if (keepOrder) {
+        list.erase(list.begin() + i);
+        for (int k = i; k < int(list.size()); ++k) list[k]->renderSlot_ = k;
+    } else {
+        list[i] = list.back();
+        list[i]->renderSlot_ = i;
+        list.pop_back();
+    }
+    c->renderSlot_ = -1;
+}
+
+Renderer::Renderer(World& world, Display& display, RenderSettings settings)
+    : world_(world), display_(display), settings_(settings) {
+    backend_ = RenderBackend::create(display.isGles());
+    if (!backend_) Log::error("renderer: cannot build its shaders; nothing will be drawn");
+    world_.setService<Renderer>(this);
+    hookSlot_ = std::make_shared<Renderer*>(this);
+    world_.addPhaseHook(Phase::Render, [slot = hookSlot_](World&) {
+        if (*slot) (*slot)->render();
+    });
+    // Components that were already live before the renderer existed.
+    world_.forEachNode([this](Node& n) {
+        for (auto& c : n.components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            Component* p = c.get();
+            if (auto* x = dynamic_cast<Camera*>(p)) x->renderSlot_ = -1, add(x);
+            if (auto* x = dynamic_cast<Light*>(p)) x->renderSlot_ = -1, add(x);
+            if (auto* x = dynamic_cast<MeshRenderer*>(p)) x->renderSlot_ = -1, add(x);
+            if (auto* x = dynamic_cast<ParticleSystem*>(p)) x->renderSlot_ = -1, add(x);
+            if (auto* x = dynamic_cast<LineRenderer*>(p)) x->renderSlot_ = -1, add(x);
+        }
+        return true;
+    });
+    opaque_.reserve(512);
+    casters_.reserve(512);
+    blendMeshes_.reserve(64);
+    blended_.reserve(64);
+    order_.reserve(512);
+}
+
+Renderer::~Renderer() {
+    *hookSlot_ = nullptr;
+    for (auto* c : cameras_) c->renderSlot_ = -1;
+    for (auto* c : lights_) c->renderSlot_ = -1;
+    for (auto* c : meshes_) c->renderSlot_ = -1;
+    for (auto* c : particles_) c->renderSlot_ = -1;
+    for (auto* c : lines_) c->renderSlot_ = -1;
+    if (world_.service<Renderer>() == this) world_.setService<Renderer>(nullptr);
+}
+
+void Renderer::add(Camera* c) { enlist(cameras_, c); }
+void Renderer::remove(Camera* c) { delist(cameras_, c, true); }
+void Renderer::add(Light* l) { enlist(lights_, l); }
+void Renderer::remove(Light* l) { delist(lights_, l, true); }
+void Renderer::add(MeshRenderer* m) { enlist(meshes_, m); }
+void Renderer::remove(MeshRenderer* m) { delist(meshes_, m, false); }
+void Renderer::add(ParticleSystem* p) { enlist(particles_, p); }
+void Renderer::remove(ParticleSystem* p) { delist(particles_, p, false); }
+void Renderer::add(LineRenderer* l) { enlist(lines_, l); }
+void Renderer::remove(LineRenderer* l) { delist(lines_, l, false); }
+
+Camera* Renderer::mainCamera() const {
+    for (auto* c : cameras_)
+        if (c->node()->compareTag("MainCamera")) return c;
+    return cameras_.empty() ? nullptr : cameras_.front();
+}
+
+Light* Renderer::mainLight() const { return lights_.empty() ? nullptr : lights_.front(); }
+
+UiSpace Renderer::uiSpace() const { return UiSpace::fit(Vec2(display_.drawableSize()), Vec2(display_.windowSize())); }
+
+void Renderer::prepare(MeshRenderer& m) {
+    if (m.cachedKind_ == -2 || m.mesh != m.cachedMeshName_) {
+        m.cachedMeshName_ = m.mesh;
+        auto kind = meshKindFromName(m.mesh);
+        if (!kind)
+            Log::warn("MeshRenderer on " + m.node()->path() + ": unknown mesh \"" + m.mesh +
+                      "\" (Box, Plane, Quad, Cylinder, Sphere or Capsule); drawing nothing");
+        m.cachedKind_ = kind ? int(*kind) : -1;
+        m.cachedPose_ = ~0ull;
+    }
+    if (m.cachedKind_ < 0) return;
+    std::uint64_t pose = m.node()->poseVersion();
+    if (pose == m.cachedPose_) return;
+    m.cachedPose_ = pose;
+    const Mat4& model = m.node()->worldMatrix();
+    glm::mat3 basis(model);
+    float det = glm::determinant(basis);
+    m.model_ = model;
+    m.centre_ = Vec3(model[3]);
+    if (std::abs(det) < 1e-12f) {  // flattened to nothing: not drawn
+        m.radius_ = -1;
+        return;
+    }
+    glm::mat3 normal = glm::transpose(glm::inverse(basis));
+    for (int i = 0; i < 3; ++i) m.normalCols_[i] = Vec4(normal[i], 0.0f);
+    m.mirrored_ = det < 0;
+    m.normalCols_[2].w = m.mirrored_ ? -1.0f : 1.0f;
+    float s = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
+    m.radius_ = meshBoundingRadius(MeshKind(m.cachedKind_)) * s;
+}
+
+namespace {
+void fillDraw(Vec4 out[shaders::kDrawVec4s], const MeshRenderer& r, const Material& m, const Mat4& model,
+              const Vec4 normalCols[3]) {
+    out[0] = model[0];
+    out[1] = model[1];
+    out[2] = model[2];
+    out[3] = model[3];
+    out[4] = normalCols[0];
+    out[5] = normalCols[1];
+    out[6] = normalCols[2];
+    out[7] = Vec4(m.color.r, m.color.g, m.color.b, m.color.a);
+    out[8] = Vec4(m.tiling.x, m.tiling.y, std::clamp(m.smoothness, 0.0f, 1.0f), 0.0f);
+    out[9] = Vec4(m.emission.r, m.emission.g, m.emission.b, 0.0f);
+    (void)r;
+}
+}  // namespace
+
+void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
+    opaque_.clear();
+    casters_.clear();
+    blendMeshes_.clear();
+    blended_.clear();
+    Frustum frustum(viewProj);
+    for (MeshRenderer* m : meshes_) {
+        prepare(*m);
+        if (m->cachedKind_ < 0 || m->radius_ < 0) continue;
+        const Material& mat = m->materials_.empty() ? defaultMaterial() : m->materials_.front();
+        bool blend = mat.transparent();
+        DrawItem item{m, &mat, 0, 0, 0, 0};
+        if (!blend && m->castShadows) casters_.push_back(item);
+        if (!frustum.sees(m->centre_, m->radius_)) {
+            stats_.culled++;
+            continue;
+        }
+        if (Texture* t = mat.mainTexture.get()) {
+            item.mainTex = backend_->texture(t->image());
+            item.variant |= RenderBackend::MainTex;
+        }
+        if (Texture* t = mat.bumpMap.get()) {
+            item.bumpMap = backend_->texture(t->image());
+            item.variant |= RenderBackend::BumpMap;
+        }
+        item.depth = glm::dot(m->centre_ - eye, eyeForward);
+        if (blend) {
+            blended_.push_back({item.depth, BlendItem::Mesh, int(blendMeshes_.size()), 1, {}});
+            blendMeshes_.push_back(item);
+        } else {
+            opaque_.push_back(item);
+        }
+    }
+
+    particleData_.clear();
+    for (ParticleSystem* p : particles_) {
+        if (!p->alive_) continue;
+        int first = int(particleData_.size());
+        Vec3 sum(0.0f);
+        for (int i = 0; i < p->alive_; ++i) {
+            const auto& q = p->pool_[i];
+            float t = std::clamp(q.age / std::max(q.life, 1e-4f), 0.0f, 1.0f);
+            float fade = (1 - t) * (1 - t);
+            particleData_.push_back({Vec4(q.position, p->size * (0.7f + 0.6f * t)),
+                                     Vec4(p->color.r, p->color.g, p->color.b, p->color.a * fade)});
+            sum += q.position;
+        }
+        Vec3 centre = sum / float(p->alive_);
+        blended_.push_back({glm::dot(centre - eye, eyeForward), BlendItem::Particles, first, p->alive_, {}});
+    }
+
+    lineData_.clear();
+    for (LineRenderer* l : lines_) {
+        int n = int(l->positions.size());
+        if (n < 2 || l->width <= 0) continue;
+        const Mat4& toWorld = l->node()->worldMatrix();
+        auto at = [&](int i) { return l->useWorldSpace ? l->positions[i] : Vec3(toWorld * Vec4(l->positions[i], 1)); };
+        int first = int(lineData_.size());
+        Vec3 sum(0.0f), side(0, 1, 0);
+        for (int i = 0; i < n; ++i) {
+            Vec3 p = at(i);
+            Vec3 tangent = at(std::min(i + 1, n - 1)) - at(std::max(i - 1, 0));
+            Vec3 s = glm::cross(tangent, eye - p);
+            if (glm::dot(s, s) > 1e-12f) side = glm::normalize(s);
+            lineData_.push_back(p + side * (l->width * 0.5f));
+            lineData_.push_back(p - side * (l->width * 0.5f));
+            sum += p;
+        }
+        Vec3 centre = sum / float(n);
+        blended_.push_back({glm::dot(centre - eye, eyeForward), BlendItem::Line, first, 2 * n, l->color});
+    }
+}
+
+void Renderer::renderShadows(const Light& light, const Camera& cam) {
+    const float R = std::max(settings_.shadowDistance, 1.0f);
+    const int size = std::clamp(settings_.shadowMapSize, 256, 4096);
+    Quat lr = light.node()->rotation();
+    Mat4 lightView = lookAlong(lr);
+    Vec3 eye = cam.node()->position();
+    Vec3 fwd = cam.node()->forward();
+    Vec3 flat(fwd.x, 0, fwd.z);
+    if (glm::dot(flat, flat) > 1e-6f) fwd = glm::normalize(flat);
+    // The shadowed region follows the view in steps of a quarter radius, so a walking player does not
+    // redraw the map every frame and its texels stay put in between.
+    Vec3 c = Vec3(lightView * Vec4(eye + fwd * (R * 0.5f), 1));
+    const float cell = R * 0.25f;
+    c = glm::floor(c / cell + 0.5f) * cell;
+    const float depthRange = R * 2;
+    Mat4 proj = glm::ortho(c.x - R, c.x + R, c.y - R, c.y + R, -c.z - depthRange, -c.z + depthRange);
+    Mat4 lvp = proj * lightView;
+
+    std::uint64_t sig = 0xcbf29ce484222325ull;
+    sig = mix(sig, bits(c.x) | (bits(c.y) << 32));
+    sig = mix(sig, bits(c.z) | (std::uint64_t(size) << 32));
+    sig = mix(sig, bits(lr.x) | (bits(lr.y) << 32));
+    sig = mix(sig, bits(lr.z) | (bits(lr.w) << 32));
+    int kept = 0;
+    for (const DrawItem& it : casters_) {
+        const MeshRenderer& m = *it.renderer;
+        Vec3 lc = Vec3(lightView * Vec4(m.centre_, 1));
+        if (std::abs(lc.x - c.x) > R + m.radius_ || std::abs(lc.y - c.y) > R + m.radius_ ||
+            std::abs(lc.z - c.z) > depthRange + m.radius_)
+            continue;
+        casters_[kept++] = it;
+        sig = mix(sig, reinterpret_cast<std::uintptr_t>(&m));
+        sig = mix(sig, m.cachedPose_ * 8 + std::uint64_t(m.cachedKind_));
+    }
+    casters_.resize(kept);
+    stats_.shadowCasters = kept;
+    shadowMatrix_ = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f)) * lvp;
+    if (shadowValid_ && sig == shadowSignature_) return;
+    shadowSignature_ = sig;
+    shadowValid_ = true;
+    stats_.shadowMapRendered = true;
+    backend_->beginShadow(size, lvp);
+    for (const DrawItem& it : casters_) {
+        Vec4 draw[shaders::kDrawVec4s];
+        const MeshRenderer& m = *it.renderer;
+        draw[0] = m.model_[0];
+        draw[1] = m.model_[1];
+        draw[2] = m.model_[2];
+        draw[3] = m.model_[3];
+        backend_->drawCaster(draw, MeshKind(m.cachedKind_));
+        stats_.drawCalls++;
+    }
+    backend_->endShadow();
+}
+
+void Renderer::render() {
+    stats_ = {};
+    ++frames_;
+    if (!backend_) return;
+    glm::ivec2 size = display_.drawableSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    Camera* cam = mainCamera();
+    backend_->beginFrame(display_.framebuffer(), size, cam ? cam->backgroundColor : Color{0, 0, 0, 1});
+
+    if (cam) {
+        Node* cn = cam->node();
+        Mat4 viewProj = cam->projectionMatrix(float(size.x) / float(size.y)) * cam->viewMatrix();
+        Quat rot = cn->rotation();
+        Vec3 eye = cn->position(), forward = rot * kForward;
+        gather(viewProj, eye, forward);
+
+        SceneConstants sc;
+        sc.viewProj = viewProj;
+        sc.eye = eye;
+        sc.cameraRight = rot * kRight;
+        sc.cameraUp = rot * kUp;
+        Light* light = mainLight();
+        if (light) {
+            sc.lightDir = -light->direction();
+            sc.lightColor = linear(light->color) * std::max(light->intensity, 0.0f);
+            sc.ambientSky = linear(light->ambient);
+        } else {
+            sc.ambientSky = linear(settings_.fallbackAmbient);
+        }
+        sc.ambientGround = sc.ambientSky * Vec3(0.55f, 0.5f, 0.45f);
+        bool shadows = light && light->shadows && settings_.shadows && light->shadowStrength > 0;
+        if (shadows) {
+            renderShadows(*light, *cam);
+            float texel = 1.0f / float(std::clamp(settings_.shadowMapSize, 256, 4096));
+            float worldTexel = 2 * std::max(settings_.shadowDistance, 1.0f) * texel;
+            sc.shadowMatrix = shadowMatrix_;
+            sc.shadowParams = Vec4(texel, std::clamp(light->shadowStrength, 0.0f, 1.0f), worldTexel * 1.5f, 1.0f);
+        } else {
+            shadowValid_ = false;
+        }
+        backend_->setScene(sc);
+
+        // Opaque: near to far in coarse distance bands (a software rasterizer pays for every covered
+        // pixel, so early depth rejection matters most), grouped by program, textures and mesh within
+        // a band to cut state changes.
+        order_.clear();
+        const float farPlane = std::max(cam->farClipPlane, 1.0f);
+        const float logFar = std::log2(1 + farPlane);
+        for (std::uint32_t i = 0; i < opaque_.size(); ++i) {
+            const DrawItem& it = opaque_[i];
+            float d = std::clamp(it.depth, 0.0f, farPlane);
+            auto band = std::uint64_t(std::log2(1 + d) / logFar * 31.0f);
+            auto fine = std::uint64_t(d / farPlane * 65535.0f);
+            std::uint64_t key = band << 59 | std::uint64_t(it.variant) << 57 | std::uint64_t(it.mainTex & 0xfff) << 45 |
+                                std::uint64_t(it.bumpMap & 0xfff) << 33 | std::uint64_t(it.renderer->mirrored_) << 32 |
+                                std::uint64_t(it.renderer->cachedKind_) << 29 | fine << 13;
+            order_.emplace_back(key, i);
+        }
+        std::sort(order_.begin(), order_.end());
+        backend_->beginOpaque();
+        Vec4 draw[shaders::kDrawVec4s];
+        for (auto [key, i] : order_) {
+            const DrawItem& it = opaque_[i];
+            const MeshRenderer& m = *it.renderer;
+            fillDraw(draw, m, *it.material, m.model_, m.normalCols_);
+            backend_->drawMesh(draw, MeshKind(m.cachedKind_), it.variant, it.mainTex, it.bumpMap, m.mirrored_);
+            stats_.drawCalls++;
+            stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_));
+        }
+
+        // Blended: far to near.
+        if (!blended_.empty()) {
+            std::sort(blended_.begin(), blended_.end(), [](const BlendItem& a, const BlendItem& b) { return a.depth > b.depth; });
+            if (!particleData_.empty()) backend_->uploadParticles(particleData_);
+            if (!lineData_.empty()) backend_->uploadLines(lineData_);
+            backend_->beginBlended();
+            for (const BlendItem& b : blended_) {
+                switch (b.kind) {
+                case BlendItem::Mesh: {
+                    const DrawItem& it = blendMeshes_[b.index];
+                    const MeshRenderer& m = *it.renderer;
+                    fillDraw(draw, m, *it.material, m.model_, m.normalCols_);
+                    backend_->drawMesh(draw, MeshKind(m.cachedKind_), it.variant, it.mainTex, it.bumpMap, m.mirrored_);
+                    stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_));
+                    break;
+                }
+                case BlendItem::Particles:
+                    backend_->drawParticles(b.index, b.count);
+                    stats_.triangles += 2 * b.count;
+                    break;
+                case BlendItem::Line:
+                    backend_->drawLine(b.index, b.count, b.color);
+                    stats_.triangles += b.count - 2;
+                    break;
+                }
+                stats_.drawCalls++;
+            }
+        }
+    }
+
+    if (ui_ && !ui_->cmds.empty()) {
+        stats_.uiQuads = backend_->drawUi(*ui_, uiSpace());
+        stats_.drawCalls++;
+    }
+    runCaptures();
+    if (frames_ % 300 == 0) backend_->sweepTextures();
+    if (!glErrorLogged_)
+        if (unsigned e = backend_->error()) {
+            glErrorLogged_ = true;
+            Log::error("renderer: GL error " + std::to_string(e) + " in a frame (reported once)");
+        }
+}
+
+Image Renderer::captureImage() const {
+    if (!backend_) return {};
+    return backend_->readPixels(display_.framebuffer(), display_.drawableSize());
+}
+
+void Renderer::captureToFile(const std::filesystem::path& file, int framesLater) {
+    std::filesystem::path full = file.is_relative() ? AppServices::dataFolder() / file : file;
+    captures_.push_back({full, std::max(framesLater, 0)});
+}
+
+void Renderer::runCaptures() {
+    if (captures_.empty()) return;
+    Image shot;
+    for (auto& c : captures_) {
+        if (c.framesLeft-- > 0) continue;
+        if (shot.rgba.empty()) shot = captureImage();
+        if (savePng(shot, c.file)) Log::info("screen captured to " + c.file.string());
+    }
+    std::erase_if(captures_, [](const Capture& c) { return c.framesLeft < 0; });
+}
+
+}  // namespace th

@@ -1,0 +1,137 @@
+#pragma once
+// The renderer service (world.setService<Renderer>): each frame, in the render phase, it draws the
+// main camera's view (shadow map, opaque meshes sorted by state, blended meshes, particles and lines
+// back to front) and then the UI batch on top. Render components register themselves while enabled
+// and shown; without a Renderer they do nothing. Destroy it before its World and its Display.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/image.h"
+#include "platform/render/ui_space.h"
+
+namespace th {
+
+class World;
+class Display;
+class Camera;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+class LineRenderer;
+class RenderBackend;
+struct ParticleInstance;
+
+struct RenderSettings {
+    bool shadows = true;
+    int shadowMapSize = 2048;
+    float shadowDistance = 14;  // radius of the shadowed region around the view, world units
+    Color fallbackAmbient{0.6f, 0.6f, 0.6f, 1};  // when no Light is enabled
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int culled = 0;       // meshes outside the view
+    int shadowCasters = 0;
+    bool shadowMapRendered = false;  // redrawn this frame (it is kept while nothing moves)
+    int uiQuads = 0;
+};
+
+class Renderer {
+public:
+    // Registers as the world's Renderer and adds the render-phase hook. Null backend (and a log line)
+    // when the shaders cannot be built: the renderer then draws nothing.
+    Renderer(World& world, Display& display, RenderSettings settings = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws one frame into the display's target; the render hook calls it. Does not swap.
+    void render();
+
+    // The UI draw list, read at each render; the caller keeps it alive (null: no UI).
+    void setUiBatch(const UiBatch* batch) { ui_ = batch; }
+    UiSpace uiSpace() const;
+    float uiScale() const { return uiSpace().scale; }
+    Vec2 uiOffset() const { return uiSpace().offset; }
+    // A pointer position in window units (origin top left) to the 1280 x 720 UI space.
+    Vec2 windowToUi(Vec2 windowPoint) const { return uiSpace().windowToUi(windowPoint); }
+
+    Camera* mainCamera() const;
+    Light* mainLight() const;
+
+    // The picture of the last render (valid until the display swaps: call it from the render phase or
+    // an end-of-frame routine). Rows top to bottom, RGBA, alpha 255.
+    Image captureImage() const;
+    // Saves the frame rendered `framesLater` frames after the current one as PNG. A relative name is
+    // taken inside the app's data folder. The file appears complete (written aside, then renamed).
+    void captureToFile(const std::filesystem::path& file, int framesLater = 2);
+    bool capturePending() const { return !captures_.empty(); }
+
+    RenderSettings& settings() { return settings_; }
+    const RenderStats& stats() const { return stats_; }
+    Display& display() const { return display_; }
+    bool ready() const { return backend_ != nullptr; }
+
+    // Registration, called by the components from onEnable / onDisable.
+    void add(Camera* c);
+    void remove(Camera* c);
+    void add(Light* l);
+    void remove(Light* l);
+    void add(MeshRenderer* m);
+    void remove(MeshRenderer* m);
+    void add(ParticleSystem* p);
+    void remove(ParticleSystem* p);
+    void add(LineRenderer* l);
+    void remove(LineRenderer* l);
+
+private:
+    struct Capture {
+        std::filesystem::path file;
+        int framesLeft;
+    };
+    struct DrawItem;
+    struct BlendItem;
+
+    template <class T>
+    static void enlist(std::vector<T*>& list, T* c);
+    template <class T>
+    static void delist(std::vector<T*>& list, T* c, bool keepOrder);
+    void gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward);
+    void prepare(MeshRenderer& m);
+    void renderShadows(const Light& light, const Camera& cam);
+    void runCaptures();
+
+    World& world_;
+    Display& display_;
+    RenderSettings settings_;
+    RenderStats stats_;
+    std::unique_ptr<RenderBackend> backend_;
+    std::shared_ptr<Renderer*> hookSlot_;  // read by the render hook; cleared when this goes away
+    const UiBatch* ui_ = nullptr;
+
+    std::vector<Camera*> cameras_;  // in enabling order
+    std::vector<Light*> lights_;
+    std::vector<MeshRenderer*> meshes_;
+    std::vector<ParticleSystem*> particles_;
+    std::vector<LineRenderer*> lines_;
+
+    std::vector<DrawItem> opaque_;
+    std::vector<DrawItem> casters_;
+    std::vector<DrawItem> blendMeshes_;
+    std::vector<BlendItem> blended_;
+    std::vector<ParticleInstance> particleData_;
+    std::vector<Vec3> lineData_;
+    std::uint64_t frames_ = 0;
+    bool glErrorLogged_ = false;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order_;
+    std::vector<Capture> captures_;
+    std::uint64_t shadowSignature_ = 0;
+    Mat4 shadowMatrix_{1.0f};
+    bool shadowValid_ = false;
+};
+
+}  // namespace th

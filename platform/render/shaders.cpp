@@ -1,0 +1,171 @@
+#include "platform/render/shaders.h"
+
+namespace th::shaders {
+
+// uDraw: [0..3] model matrix columns, [4..6] normal matrix columns (w of [6]: sign of the model's
+// determinant), [7] colour, [8] tiling.xy and smoothness, [9] emission.
+const char* const kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aTangent;
+layout(location = 3) in vec2 aUv;
+uniform mat4 uViewProj;
+uniform vec4 uDraw[10];
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vTangent;
+out vec2 vUv;
+void main() {
+    mat4 model = mat4(uDraw[0], uDraw[1], uDraw[2], uDraw[3]);
+    vec4 world = model * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = mat3(uDraw[4].xyz, uDraw[5].xyz, uDraw[6].xyz) * aNormal;
+    vTangent = vec4(mat3(model) * aTangent.xyz, aTangent.w * uDraw[6].w);
+    vUv = vec2(aUv.x, 1.0 - aUv.y) * uDraw[8].xy;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kLitFragment = R"(
+uniform vec4 uDraw[10];
+uniform sampler2D uMainTex;
+uniform sampler2D uBumpMap;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec3 uLightDir;       // towards the light
+uniform vec3 uLightColor;     // linear, times intensity
+uniform vec3 uAmbientSky;     // linear
+uniform vec3 uAmbientGround;  // linear
+uniform vec3 uCameraPos;
+uniform mat4 uShadowMatrix;   // world to shadow-map texture space
+uniform vec4 uShadowParams;   // texel size, strength, normal offset, enabled
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vTangent;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColor;
+
+// Gamma 2: close to sRGB, cheap, and exact both ways.
+vec3 toLinear(vec3 c) { return c * c; }
+vec3 toDisplay(vec3 c) { return sqrt(max(c, vec3(0.0))); }
+
+float shadowFactor(vec3 world, vec3 n) {
+    if (uShadowParams.w < 0.5) return 1.0;
+    vec4 sc = uShadowMatrix * vec4(world + n * uShadowParams.z, 1.0);
+    if (sc.x <= 0.0 || sc.y <= 0.0 || sc.x >= 1.0 || sc.y >= 1.0 || sc.z >= 1.0) return 1.0;
+    // One comparison with linear filtering: the four nearest texels, weighted (PCF 2 x 2).
+    return mix(1.0, texture(uShadowMap, sc.xyz), uShadowParams.y);
+}
+
+void main() {
+    vec4 base = vec4(toLinear(uDraw[7].rgb), uDraw[7].a);
+#ifdef MAIN_TEX
+    vec4 tex = texture(uMainTex, vUv);
+    base *= vec4(toLinear(tex.rgb), tex.a);
+#endif
+    vec3 geo = normalize(vNormal);
+    vec3 n = geo;
+#ifdef BUMP_MAP
+    vec3 t = normalize(vTangent.xyz - geo * dot(geo, vTangent.xyz));
+    vec3 b = cross(geo, t) * vTangent.w;
+    vec3 m = texture(uBumpMap, vUv).xyz * 2.0 - 1.0;
+    n = normalize(t * m.x + b * m.y + geo * m.z);
+#endif
+    float ndl = max(dot(n, uLightDir), 0.0);
+    float lit = 0.0;
+    if (ndl > 0.0 && dot(geo, uLightDir) > 0.0) lit = shadowFactor(vWorld, geo);
+    float smoothness = uDraw[8].z;
+    float spec = 0.0;
+    if (smoothness > 0.0 && lit > 0.0) {  // matte materials skip the highlight
+        vec3 h = normalize(normalize(uCameraPos - vWorld) + uLightDir);
+        float power = exp2(3.0 + 8.0 * smoothness);
+        spec = pow(max(dot(n, h), 0.0), power) * smoothness * smoothness * (power + 8.0) * 0.02;
+    }
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 c = base.rgb * (ambient + uLightColor * (ndl * lit)) + uLightColor * (spec * ndl * lit) + toLinear(uDraw[9].rgb);
+    fragColor = vec4(toDisplay(c), base.a);
+}
+)";
+
+const char* const kDepthVertex = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProj;
+uniform vec4 uDraw[10];
+void main() {
+    mat4 model = mat4(uDraw[0], uDraw[1], uDraw[2], uDraw[3]);
+    gl_Position = uViewProj * (model * vec4(aPos, 1.0));
+}
+)";
+
+const char* const kDepthFragment = R"(
+void main() {}
+)";
+
+const char* const kParticleVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCentreSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec3 p = aCentreSize.xyz + (uCameraRight * aCorner.x + uCameraUp * aCorner.y) * aCentreSize.w;
+    vCorner = aCorner;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* const kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    float r = clamp(1.0 - dot(vCorner, vCorner) * 4.0, 0.0, 1.0);
+    fragColor = vec4(vColor.rgb, vColor.a * r * r);
+}
+)";
+
+const char* const kLineVertex = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * vec4(aPos, 1.0); }
+)";
+
+const char* const kLineFragment = R"(
+uniform vec4 uColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = uColor; }
+)";
+
+const char* const kUiVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aMode;
+uniform vec4 uUiToClip;  // scale xy, offset zw
+out vec2 vUv;
+out vec4 vColor;
+out float vMode;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vMode = aMode;
+    gl_Position = vec4(aPos * uUiToClip.xy + uUiToClip.zw, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(
+uniform sampler2D uTex;
+in vec2 vUv;
+in vec4 vColor;
+in float vMode;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTex, vUv);
+    fragColor = vMode > 0.5 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+}
+)";
+
+}  // namespace th::shaders

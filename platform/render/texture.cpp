@@ -1,0 +1,55 @@
+#include "platform/render/texture.h"
+
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/render/png.h"
+#include "platform/services/resources.h"
+
+namespace th {
+namespace {
+
+bool scanAlpha(const Image& img) {
+    for (std::size_t i = 3; i < img.rgba.size(); i += 4)
+        if (img.rgba[i] != 255) return true;
+    return false;
+}
+
+std::unordered_map<std::string, std::weak_ptr<Texture>>& loaded() {
+    static std::unordered_map<std::string, std::weak_ptr<Texture>> cache;
+    return cache;
+}
+
+}  // namespace
+
+Texture::Texture(std::shared_ptr<Image> image, std::string path)
+    : image_(image ? std::move(image) : std::make_shared<Image>()), path_(std::move(path)) {
+    hasAlpha_ = scanAlpha(*image_);
+}
+
+std::shared_ptr<Texture> Texture::load(const std::string& path) {
+    auto& cache = loaded();
+    if (auto it = cache.find(path); it != cache.end())
+        if (auto t = it->second.lock()) return t;
+    auto file = Resources::findQuiet(path, {".png"});
+    if (!file) {
+        Log::warn("texture not found: \"" + path + "\"");
+        return nullptr;
+    }
+    auto img = loadImage(*file);  // logs when unreadable
+    if (!img) return nullptr;
+    auto t = std::make_shared<Texture>(std::make_shared<Image>(std::move(*img)), path);
+    cache[path] = t;
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::fromImage(Image image, std::string name) {
+    return std::make_shared<Texture>(std::make_shared<Image>(std::move(image)), std::move(name));
+}
+
+void Texture::markChanged() {
+    image_->version++;
+    hasAlpha_ = scanAlpha(*image_);
+}
+
+}  // namespace th

@@ -1,0 +1,39 @@
+#pragma once
+// A picture for materials and sprites: a shared CPU Image; the renderer uploads it (with mipmaps) on
+// first use and again whenever the image's version changes.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/resource.h"
+#include "platform/render/image.h"
+
+namespace th {
+
+class Texture {
+public:
+    explicit Texture(std::shared_ptr<Image> image, std::string path = {});
+
+    // The PNG at a resource path ("Textures/Wall"), shared between callers while anyone holds it;
+    // null and one log line when there is none or it cannot be read.
+    static std::shared_ptr<Texture> load(const std::string& path);
+    static std::shared_ptr<Texture> fromImage(Image image, std::string name = {});
+
+    const std::shared_ptr<Image>& image() const { return image_; }
+    std::shared_ptr<const Image> constImage() const { return image_; }
+    int width() const { return image_->width; }
+    int height() const { return image_->height; }
+    const std::string& path() const { return path_; }
+    // Some pixel is not fully opaque: materials using it draw blended. Recomputed after edits by
+    // markChanged().
+    bool hasAlpha() const { return hasAlpha_; }
+    // Call after changing the pixels: bumps the image version and rescans the alpha.
+    void markChanged();
+
+private:
+    std::shared_ptr<Image> image_;
+    std::string path_;
+    bool hasAlpha_ = false;
+};
+
+}  // namespace th

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/core/log.h"
+#include "platform/render/light.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/png.h"
+#include "platform/services/app_services.h"
+#include "platform/services/resources.h"
+#include "render_fixture.h"
+#include "temp_folder.h"
+
+namespace th::test {
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+int luminance(const Rgb& c) { return (c[0] * 3 + c[1] * 6 + c[2]) / 10; }
+
+TEST_F(RenderTest, AKnownSceneShowsItsColoursWhereExpected) {
+    camera({0, 0, -5}, {0.2f, 0.4f, 0.6f, 1});
+    world_->createNode("Sun")->addComponent<Light>()->node()->setEuler({30, 20, 0});
+    world_->createNode("Box")->addComponent<MeshRenderer>("Box", Color::red());
+
+    Image img = frame();
+    ASSERT_EQ(img.width, kW);
+    ASSERT_EQ(img.height, kH);
+    Rgb centre = pixel(img, kW / 2, kH / 2);
+    EXPECT_GT(centre[0], 120);
+    EXPECT_LT(centre[1], 30);
+    EXPECT_LT(centre[2], 30);
+    EXPECT_TRUE(near(pixel(img, 2, 2), {51, 102, 153}, 1));  // the clear colour in a corner
+    EXPECT_TRUE(near(pixel(img, kW - 3, kH - 3), {51, 102, 153}, 1));
+    int drawn = 0;
+    for (int y = 0; y < kH; y += 8)
+        for (int x = 0; x < kW; x += 8) drawn += !near(pixel(img, x, y), {51, 102, 153}, 1);
+    EXPECT_GT(drawn, 150);  // the box covers a good part of the view
+    EXPECT_GT(renderer_->stats().drawCalls, 0);
+    EXPECT_EQ(renderer_->stats().triangles, 12);
+}
+
+TEST_F(RenderTest, WorldRightIsOnTheRightAndUpIsUp) {
+    camera();
+    flat("Sphere", {2, 0, 0}, Vec3(1), Color::red());
+    flat("Sphere", {-2, 0, 0}, Vec3(1), {0, 0, 1, 1});
+    flat("Box", {0, 1.5f, 0}, Vec3(0.5f), Color::green());
+    Image img = frame();
+    auto find = [&](const Rgb& want, double& mx, double& my) {
+        int n = 0;
+        mx = my = 0;
+        for (int y = 0; y < kH; y += 4)
+            for (int x = 0; x < kW; x += 4)
+                if (near(pixel(img, x, y), want, 2)) mx += x, my += y, ++n;
+        if (n) mx /= n, my /= n;
+        return n;
+    };
+    double x, y;
+    ASSERT_GT(find({255, 0, 0}, x, y), 50);
+    EXPECT_GT(x, kW * 0.6);
+    EXPECT_NEAR(y, kH / 2, 10);
+    ASSERT_GT(find({0, 0, 255}, x, y), 50);
+    EXPECT_LT(x, kW * 0.4);
+    ASSERT_GT(find({0, 255, 0}, x, y), 20);
+    EXPECT_NEAR(x, kW / 2, 10);
+    EXPECT_LT(y, kH * 0.35);
+}
+
+TEST_F(RenderTest, TranslucentMaterialsBlendWithWhatIsBehind) {
+    camera();
+    flat("Quad", {0, 0, 1}, Vec3(20), Color::white());
+    MeshRenderer* front = flat("Quad", {0, 0, 0}, Vec3(2), Color::red());
+    struct Case {
+        float alpha;
+        Rgb expected;
+    };
+    // The alpha changes from frame to frame on the same material, as a fading patch does.
+    for (Case c : {Case{1, {255, 0, 0}}, Case{0.5f, {255, 128, 128}}, Case{0.25f, {255, 191, 191}},
+                   Case{0, {255, 255, 255}}, Case{1, {255, 0, 0}}}) {
+        front->material().color.a = c.alpha;
+        Image img = frame();
+        EXPECT_TRUE(near(pixel(img, kW / 2, kH / 2), c.expected, 2)) << "alpha " << c.alpha;
+        EXPECT_TRUE(near(pixel(img, 20, kH / 2), {255, 255, 255}, 1));
+    }
+}
+
+TEST_F(RenderTest, FarBlendedMeshesAreDrawnBeforeNearOnes) {
+    camera();
+    flat("Quad", {0, 0, 2}, Vec3(6), Color::white());
+    MeshRenderer* far = flat("Quad", {0, 0, 1}, Vec3(2), Color::red(), 0.5f);
+    MeshRenderer* nearer = flat("Quad", {0, 0, 0}, Vec3(2), {0, 0, 1, 1}, 0.5f);
+    (void)far;
+    (void)nearer;
+    // white, then red at half, then blue at half on top.
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {128, 64, 191}, 2));
+}
+
+TEST_F(RenderTest, HiddenDisabledAndDestroyedMeshesAreNotDrawn) {
+    camera();
+    MeshRenderer* r = flat("Box", {0, 0, 0}, Vec3(1), Color::green());
+    const Rgb green{0, 255, 0}, clear{0, 0, 0};
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), green));
+    r->setEnabled(false);
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), clear));
+    r->setEnabled(true);
+    r->node()->setActive(false);
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), clear));
+    r->node()->setActive(true);
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), green));
+    r->mesh = "Teapot";
+    Log::clear();
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), clear));
+    frame();
+    EXPECT_EQ(Log::lines().size(), 1u);  // the unknown mesh is reported once
+    r->mesh = "Sphere";
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), green));
+    world_->destroy(r->node());
+    frame();
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), clear));
+
+    flat("Box", {0, 0, -10}, Vec3(1), Color::red());  // behind the camera
+    frame();
+    EXPECT_EQ(renderer_->stats().culled, 1);
+    EXPECT_EQ(renderer_->stats().drawCalls, 0);
+}
+
+TEST_F(RenderTest, ObjectsMadeBeforeTheRendererAreDrawnToo) {
+    renderer_.reset();
+    camera();
+    flat("Box", {0, 0, 0}, Vec3(1), Color::green());
+    renderer_ = std::make_unique<Renderer>(*world_, *display_);
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {0, 255, 0}));
+}
+
+TEST_F(RenderTest, TheTaggedCameraIsTheMainOne) {
+    Node* other = world_->createNode("Other");
+    other->setPosition({0, 0, -5});
+    other->addComponent<Camera>()->backgroundColor = Color::red();
+    Camera* main = camera({0, 0, -5}, Color::green());
+    EXPECT_EQ(renderer_->mainCamera(), main);
+    EXPECT_TRUE(near(pixel(frame(), 5, 5), {0, 255, 0}));
+    main->setEnabled(false);
+    EXPECT_TRUE(near(pixel(frame(), 5, 5), {255, 0, 0}));
+    other->setActive(false);
+    EXPECT_EQ(renderer_->mainCamera(), nullptr);
+    EXPECT_TRUE(near(pixel(frame(), 5, 5), {0, 0, 0}));  // no camera: cleared, UI only
+}
+
+TEST_F(RenderTest, ShadowsDarkenWhatIsBehindACasterWithoutAcne) {
+    Node* cam = world_->createNode("Main Camera");
+    cam->setPosition({0, 10, 0});
+    cam->setEuler({90, 0, 0});  // looking down, +z up in the picture
+    cam->addComponent<Camera>();
+    Node* sun = world_->createNode("Sun");
+    sun->setEuler({60, 0, 0});  // down and towards +z
+    sun->addComponent<Light>();
+    Node* floor = world_->createNode("Floor");
+    floor->setLocalScale({12, 1, 12});
+    floor->addComponent<MeshRenderer>("Plane", Color::white());
+    Node* box = world_->createNode("Box");
+    box->setPosition({0, 1.5f, 0});
+    box->setLocalScale(Vec3(0.6f));
+    box->addComponent<MeshRenderer>("Box", Color::white());
+
+    Image img = frame();
+    EXPECT_TRUE(renderer_->stats().shadowMapRendered);
+    const float pxPerMetre = (kH / 2) / (10 * std::tan(glm::radians(30.0f)));
+    auto floorAt = [&](float x, float z) {
+        return pixel(img, int(kW / 2 + x * pxPerMetre), int(kH / 2 - z * pxPerMetre));
+    };
+    Rgb lit = floorAt(0, -2), shadowed = floorAt(0, 1.0f);
+    EXPECT_LT(luminance(shadowed), luminance(lit) * 0.7) << "lit " << luminance(lit) << " shadowed " << luminance(shadowed);
+    for (float x = -4; x <= 4; x += 0.37f)  // a plain lit floor is even: no self-shadowing speckles
+        for (float z = -4; z <= -0.8f; z += 0.41f) EXPECT_TRUE(near(floorAt(x, z), lit, 2)) << x << ", " << z;
+
+    frame();
+    EXPECT_FALSE(renderer_->stats().shadowMapRendered);  // nothing moved: the map is kept
+    box->setPosition({1, 1.5f, 0});
+    img = frame();
+    EXPECT_TRUE(renderer_->stats().shadowMapRendered);
+    EXPECT_LT(luminance(floorAt(1, 1.0f)), luminance(lit) * 0.7);
+    EXPECT_TRUE(near(floorAt(0, 1.0f), lit, 2));
+}
+
+TEST_F(RenderTest, BumpMapSetToNoneDrawsLikeAMaterialThatNeverHadOne) {
+    camera();
+    Node* sun = world_->createNode("Sun");
+    sun->setEuler({20, 30, 0});
+    sun->addComponent<Light>()->shadows = false;
+    auto tex = Texture::fromImage(Image{1, 1, {200, 180, 160, 255}});
+    auto tilted = Texture::fromImage(Image{1, 1, {230, 128, 150, 255}, 1, true});  // normals leaning along +u
+    auto make = [&](float x) {
+        Node* n = world_->createNode("Wall");
+        n->setPosition({x, 0, 0});
+        auto* r = n->addComponent<MeshRenderer>("Quad", Color::white());
+        r->material().smoothness = 0;
+        r->material().setTexture("_MainTex", tex);
+        return r;
+    };
+    MeshRenderer* bumped = make(-1);
+    make(1);
+    bumped->material().setTexture("_BumpMap", tilted);
+    const int left = kW / 2 - 180, right = kW / 2 + 180;
+    Image img = frame();
+    EXPECT_FALSE(near(pixel(img, left, kH / 2), pixel(img, right, kH / 2), 4));  // the normal map shows
+    bumped->material().setTexture("_BumpMap", nullptr);
+    img = frame();
+    EXPECT_TRUE(near(pixel(img, left, kH / 2), pixel(img, right, kH / 2), 0));
+    EXPECT_EQ(renderer_->stats().drawCalls, 2);
+}
+
+TEST_F(RenderTest, AMissingTextureLogsOnceAndDrawsUntextured) {
+    TempFolder empty;
+    auto saved = Resources::roots();
+    Resources::setRoots({empty.path()});
+    camera();
+    world_->createNode("Sun")->addComponent<Light>()->shadows = false;
+    auto shape = [&](float x) {
+        Node* n = world_->createNode("Box");
+        n->setPosition({x, 0, 0});
+        return n->addComponent<MeshRenderer>("Quad", Color{0.2f, 0.6f, 0.9f, 1});
+    };
+    shape(-1)->material().mainTexture = ResourceRef<Texture>("Textures/Missing");
+    shape(1);
+    Log::clear();
+    Image img;
+    for (int i = 0; i < 3; ++i) img = frame();
+    Resources::setRoots(saved);
+    EXPECT_EQ(Log::lines().size(), 1u);
+    EXPECT_TRUE(Log::contains("texture not found: \"Textures/Missing\""));
+    Rgb untextured = pixel(img, kW / 2 + 180, kH / 2);
+    EXPECT_GT(untextured[2], 100);
+    EXPECT_TRUE(near(pixel(img, kW / 2 - 180, kH / 2), untextured, 2));
+}
+
+TEST_F(RenderTest, EditedTexturePixelsShowAfterMarkChanged) {
+    camera();
+    auto tex = Texture::fromImage(Image{2, 2, std::vector<std::uint8_t>(16, 0)});
+    for (int i = 0; i < 4; ++i) tex->image()->rgba[i * 4] = 255, tex->image()->rgba[i * 4 + 3] = 255;
+    tex->markChanged();
+    world_->createNode("Quad")->addComponent<MeshRenderer>("Quad")->material().setTexture("_MainTex", tex);
+    Rgb red = pixel(frame(), kW / 2, kH / 2);
+    EXPECT_GT(red[0], 100);
+    EXPECT_EQ(red[1], 0);
+    for (int i = 0; i < 4; ++i) tex->image()->rgba[i * 4] = 0, tex->image()->rgba[i * 4 + 1] = 255;
+    tex->markChanged();
+    Rgb green = pixel(frame(), kW / 2, kH / 2);
+    EXPECT_EQ(green[0], 0);
+    EXPECT_GT(green[1], 100);
+}
+
+TEST_F(RenderTest, ParticlesAndLinesAreDrawn) {
+    camera();
+    Node* fx = world_->createNode("fx");
+    auto* ps = fx->addComponent<ParticleSystem>();
+    ps->color = {1, 1, 0, 1};
+    ps->size = 0.5f;
+    ps->speed = 0.01f;
+    ps->gravity = 0;
+    ps->play();
+    auto* line = world_->createNode("graph")->addComponent<LineRenderer>();
+    line->positions = {{-3, -1.5f, 0}, {3, -1.5f, 0}};
+    line->width = 0.2f;
+    line->color = {0, 1, 1, 1};
+    Image img = frame();
+    Rgb centre = pixel(img, kW / 2, kH / 2);
+    EXPECT_GT(centre[0], 200);
+    EXPECT_GT(centre[1], 200);
+    EXPECT_LT(centre[2], 40);
+    const int lineRow = int(kH / 2 + 1.5f / (5 * std::tan(glm::radians(30.0f))) * (kH / 2));
+    EXPECT_TRUE(near(pixel(img, kW / 2 + 100, lineRow), {0, 255, 255}, 1));
+    ps->stop();
+    EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {0, 0, 0}, 1));
+}
+
+TEST_F(RenderTest, UiQuadsLandOnTheirReferencePixelsAtEveryWindowShape) {
+    UiBatch batch;
+    auto quad = [&](Rect r, Color c, Rect clip = {}) {
+        UiDrawCmd cmd;
+        cmd.rect = r;
+        cmd.color = c;
+        cmd.clip = clip;
+        batch.cmds.push_back(cmd);
+    };
+    quad({{100, 100}, {300, 200}}, Color::red());
+    quad({{1180, 620}, {1280, 720}}, Color::green());                         // the top right corner
+    quad({{500, 300}, {700, 500}}, {0, 0, 1, 1}, {{500, 300}, {600, 400}});  // clipped to its lower left
+    UiDrawCmd pic;  // 2 x 2 picture: red, green on the top row; blue, white below
+    pic.image = std::make_shared<Image>(Image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}});
+    pic.rect = {{800, 400}, {880, 480}};
+    batch.cmds.push_back(pic);
+    quad({{200, 150}, {250, 400}}, {1, 1, 1, 0.5f});  // drawn last: on top, blended
+    renderer_->setUiBatch(&batch);
+
+    for (glm::ivec2 size : {glm::ivec2{1280, 720}, {640, 360}, {1280, 960}, {1920, 720}}) {
+        display_->resize(size.x, size.y);
+        Image img = frame();
+        ASSERT_EQ(img.width, size.x);
+        UiSpace s = renderer_->uiSpace();
+        EXPECT_FLOAT_EQ(renderer_->uiScale(), std::min(size.x / 1280.0f, size.y / 720.0f));
+        auto at = [&](float x, float y) {  // a UI point to the picture's pixel
+            Vec2 d = s.uiToDrawable({x, y});
+            return pixel(img, std::min(int(d.x), size.x - 1), std::min(int(size.y - d.y), size.y - 1));
+        };
+        std::string where = std::to_string(size.x) + "x" + std::to_string(size.y);
+        EXPECT_TRUE(near(at(110, 110), {255, 0, 0}, 1)) << where;
+        EXPECT_TRUE(near(at(295, 195), {255, 0, 0}, 1)) << where;
+        EXPECT_TRUE(near(at(305, 150), {0, 0, 0}, 1)) << where;
+        EXPECT_TRUE(near(at(1275, 715), {0, 255, 0}, 1)) << where;
+        EXPECT_TRUE(near(at(1170, 715), {0, 0, 0}, 1)) << where;
+        EXPECT_TRUE(near(at(550, 350), {0, 0, 255}, 1)) << where;
+        EXPECT_TRUE(near(at(650, 350), {0, 0, 0}, 1)) << where;  // clipped away
+        EXPECT_TRUE(near(at(550, 450), {0, 0, 0}, 1)) << where;
+        EXPECT_TRUE(near(at(805, 475), {255, 0, 0}, 1)) << where;  // the picture's top left is up
+        EXPECT_TRUE(near(at(875, 475), {0, 255, 0}, 1)) << where;
+        EXPECT_TRUE(near(at(805, 405), {0, 0, 255}, 1)) << where;
+        EXPECT_TRUE(near(at(875, 405), {255, 255, 255}, 1)) << where;
+        EXPECT_TRUE(near(at(225, 175), {255, 128, 128}, 2)) << where;
+        EXPECT_TRUE(near(at(225, 300), {128, 128, 128}, 2)) << where;
+        if (s.offset.y > 0) {
+            EXPECT_TRUE(near(pixel(img, 5, size.y - 2), {0, 0, 0}, 0)) << where;  // letterbox bar
+        }
+        Vec2 p = renderer_->windowToUi({s.offset.x + 110 * s.scale, size.y - s.offset.y - 110 * s.scale});
+        EXPECT_NEAR(p.x, 110, 0.01) << where;
+        EXPECT_NEAR(p.y, 110, 0.01) << where;
+        EXPECT_EQ(renderer_->stats().uiQuads, 5);
+    }
+}
+
+TEST_F(RenderTest, AsynchronousCaptureLandsSomeFramesLaterComplete) {
+    TempFolder dir;
+    camera();
+    MeshRenderer* box = flat("Box", {0, 0, 0}, Vec3(2), Color::red());
+    const Color colours[] = {Color::red(), Color::green(), {0, 0, 1, 1}, Color::white()};
+    auto file = dir / "screenshot.png";
+    renderer_->captureToFile(file, 2);
+    EXPECT_TRUE(renderer_->capturePending());
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_FALSE(std::filesystem::exists(file)) << "frame " << f;
+        box->material().emission = colours[f];
+        frame();
+    }
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(renderer_->capturePending());
+    auto shot = loadImage(file);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, kW);
+    EXPECT_EQ(shot->height, kH);
+    EXPECT_TRUE(near(pixel(*shot, kW / 2, kH / 2), {0, 0, 255}, 1));  // the third frame: two after the request
+
+    AppServices::setDataFolder(dir.path());  // a bare name goes into the data folder
+    renderer_->captureToFile("named.png", 0);
+    frame();
+    AppServices::setDataFolder({});
+    EXPECT_TRUE(std::filesystem::exists(dir / "named.png"));
+}
+
+TEST(RenderWindow, TheWindowBackBufferAndAGlesContextRenderAlike) {
+    for (GlApi api : {GlApi::Core, GlApi::Es}) {
+        DisplayOptions o;
+        o.hidden = true;
+        o.vsync = false;
+        o.api = api;
+        auto display = Display::create(o);
+        ASSERT_TRUE(display);
+        EXPECT_EQ(display->isGles(), api == GlApi::Es);
+        EXPECT_EQ(display->drawableSize(), glm::ivec2(1280, 720));
+        World w;
+        {
+            Renderer r(w, *display);
+            ASSERT_TRUE(r.ready());
+            Node* cam = w.createNode("cam");
+            cam->setPosition({0, 0, -5});
+            cam->addComponent<Camera>()->backgroundColor = {0, 0, 1, 1};
+            w.createNode("Sun")->addComponent<Light>()->node()->setEuler({30, 20, 0});
+            auto* box = w.createNode("box")->addComponent<MeshRenderer>("Box", Color::red());
+            box->material().setTexture("_BumpMap", Texture::fromImage(Image{1, 1, {128, 128, 255, 255}}));
+            w.frame(1.0 / 60);
+            Image img = r.captureImage();
+            ASSERT_EQ(img.width, 1280);
+            EXPECT_TRUE(near(pixel(img, 3, 3), {0, 0, 255}, 0));
+            Rgb c = pixel(img, 640, 360);
+            EXPECT_GT(c[0], 120);
+            EXPECT_LT(c[1], 30);
+            display->swap();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace th::test

@@ -1,0 +1,474 @@
+#!/usr/bin/env python3
+"""Writes content/scenes/SampleScene.json, the game scene, from the layout below.
+
+The scene file is what the game loads; this script is how we author it: the layout is code so that
+panels, buttons and labels stay consistent. Run it after changing the layout and commit both.
+UI coordinates are the 1280x720 reference space, origin bottom left, y up; positions of children are
+relative to their parent.
+"""
+import json
+import os
+import sys
+
+# Game component types that are not in the build yet are left out, so the scene always loads.
+PENDING = set(os.environ.get("TH_PENDING_TYPES", "").split(",")) - {""}
+
+W, H = 1280, 720
+INK = "#2b3a55"        # text on light panels
+PANEL = "#fffaf2"      # panel colour
+ACCENT = "#3fa7d6"     # primary buttons
+ACCENT2 = "#59c173"    # confirm
+WARN = "#ee6352"       # cancel / destructive
+SHADE = [0.08, 0.1, 0.16, 0.55]
+
+
+def comp(type_, **fields):
+    c = {"type": type_}
+    c.update(fields)
+    return c
+
+
+def node(name, pos=(0, 0), size=None, comps=(), children=(), active=True, scale=None, tag=None, layer=None, id=None, **extra):
+    n = {"name": name}
+    if id:
+        n["id"] = id
+    if tag:
+        n["tag"] = tag
+    if layer is not None:
+        n["layer"] = layer
+    if not active:
+        n["active"] = False
+    n["position"] = [pos[0], pos[1], 0] if len(pos) == 2 else list(pos)
+    if scale is not None:
+        n["scale"] = scale
+    cs = []
+    if size is not None:
+        cs.append(comp("UiRect", size=list(size)))
+    cs += [c for c in comps if c["type"] not in PENDING]
+    if cs:
+        n["components"] = cs
+    if children:
+        n["children"] = list(children)
+    n.update(extra)
+    return n
+
+
+def image(sprite=None, color="#ffffff", raycast=True, sliced=None, fill=None, aspect=False):
+    c = comp("UiImage", color=color, raycastTarget=raycast)
+    if sprite:
+        c["sprite"] = sprite
+    if sliced:
+        c["sliced"] = sliced
+    if fill is not None:
+        c["fillAmount"] = fill
+    if aspect:
+        c["preserveAspect"] = True
+    return c
+
+
+def text(s, size=28, color=INK, align=4, bold=False, font=None, wrap=True):
+    c = comp("Text", text=s, fontSize=size, color=color, alignment=align, wrap=wrap)
+    if bold:
+        c["bold"] = True
+    if font:
+        c["font"] = font
+    return c
+
+
+def call(method, target="#controller", arg=None, component=None):
+    b = {"target": target, "method": method}
+    if component:
+        b["component"] = component
+    if arg is not None:
+        if isinstance(arg, bool):
+            b["arg"], b["bool"] = "bool", arg
+        elif isinstance(arg, int):
+            b["arg"], b["int"] = "int", arg
+        elif isinstance(arg, float):
+            b["arg"], b["float"] = "float", arg
+        elif isinstance(arg, str) and arg.startswith("#"):
+            b["arg"], b["object"] = "object", arg
+        else:
+            b["arg"], b["string"] = "string", arg
+    return b
+
+
+def button(name, pos, size, label=None, method=None, color=ACCENT, icon=None, text_size=30, children=(), id=None,
+           active=True, bindings=None, label_color="#ffffff"):
+    kids = []
+    if icon:
+        kids.append(node("Icon", (0, 0), (size[1] * 0.62, size[1] * 0.62), [image(icon, raycast=False, aspect=True)]))
+    if label is not None:
+        kids.append(node("Label", (0, 0), size, [text(label, text_size, label_color, bold=True, font="Comfortaa")]))
+    kids += list(children)
+    binds = bindings if bindings is not None else ([call(method)] if method else [])
+    return node(name, pos, size, [image("Sprites/Button", color, sliced=[24, 24, 24, 24]),
+                                  comp("Button", onClick=binds)], kids, id=id, active=active)
+
+
+def icon_button(name, pos, icon, method, size=76, color=ACCENT, id=None, children=(), active=True):
+    return node(name, pos, (size, size), [image("Sprites/Circle", color), comp("Button", onClick=[call(method)] if method else [])],
+                [node("Icon", (0, 0), (size * 0.55, size * 0.55), [image(icon, raycast=False, aspect=True)])] + list(children),
+                id=id, active=active)
+
+
+def panel(name, size, children=(), pos=(W / 2, H / 2), active=False, id=None, color=PANEL):
+    return node(name, pos, size, [image("Sprites/Panel", color, sliced=[32, 32, 32, 32])], children, active=active, id=id)
+
+
+def title(s, y, size=40):
+    return node("Title", (0, y), (700, 60), [text(s, size, INK, bold=True, font="Comfortaa")])
+
+
+def toggle(name, pos, label, method, on=True):
+    return node(name, pos, (520, 70), [image(None, "#00000000"), comp("Toggle", isOn=on, graphic=f"#{name.lower().replace(' ', '_')}_check",
+                                                                          onValueChanged=[call(method)])],
+                [node("Label", (-60, 0), (380, 60), [text(label, 30, INK, align=3)]),
+                 node("Box", (200, 0), (60, 60), [image("Sprites/Checkbox", INK, raycast=False)],
+                      [node("Check", (0, 0), (48, 48), [image("Sprites/Check", ACCENT2, raycast=False)],
+                            id=f"{name.lower().replace(' ', '_')}_check")])])
+
+
+# ---------------------------------------------------------------- the interface
+
+def main_menu():
+    tiles = [node(str(-(i + 1)), (-400 + i * 160, 0), (140, 140),
+                  [image(None, "#ffffff"), comp("Button")], id=f"tile{i + 1}") for i in range(6)]
+    return node("Main Menu", (0, 0), None, [], [
+        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background", "#ffffff")]),
+        node("Logo", (W / 2, 560), (560, 190), [image("Sprites/Logo", raycast=False, aspect=True)]),
+        node("Buttons", (W / 2, 360), None, [], [
+            button("Play", (0, 40), (320, 96), "Play", "Tutorial", ACCENT2, text_size=42, id="play"),
+            button("Settings", (-100, -80), (180, 76), "Settings", "settingsBtn", ACCENT, text_size=26),
+            button("Quit", (100, -80), (180, 76), "Quit", "Exit", WARN, text_size=26),
+        ]),
+        node("Promotions", (W / 2, 110), None, [comp("CustomAds", Ad_Holder1="#tile1", Ad_Holder2="#tile2",
+                                                      Ad_Holder3="#tile3", Ad_Holder4="#tile4", Ad_Holder5="#tile5",
+                                                      Ad_Holder6="#tile6")], tiles, id="promotions"),
+        node("Promotions Place Banner", (W / 2, 110)),
+        node("Promotions Place", (W / 2, 110)),
+    ], id="main_menu")
+
+
+def hud():
+    top = node("Top Panel", (W / 2, H - 48), None, [], [
+        node("Top Bar", (0, 0), None, [], [
+            node("Shade", (0, 0), (W, 96), [image(None, [1, 1, 1, 0.0], raycast=False)]),
+            node("Arrival Pointer", (470, -40), (70, 70), [image("Sprites/Arrow", "#ffcc33", raycast=False)], active=False,
+                 rotation=[0, 0, 90]),
+            node("Pointer Spot", (560, -40)),
+        ]),
+        node("Coins", (-540, 0), (190, 64), [image("Sprites/Button", [1, 1, 1, 0.92], sliced=[24, 24, 24, 24], raycast=False)], [
+            node("Coin", (-62, 0), (48, 48), [image("Sprites/Coin", raycast=False)]),
+            node("Cash", (24, 0), (120, 56), [text("0", 32, INK, bold=True)], id="cash"),
+        ], id="coins", active=False),
+        node("Room Name", (-470, -70), (330, 50), [image("Sprites/Button", [0.17, 0.23, 0.33, 0.6], sliced=[24, 24, 24, 24], raycast=False)],
+             [node("Text", (0, 0), (320, 46), [text("Drawing Room", 26, "#ffffff", bold=True)])], id="room_name", active=False),
+        node("Progress", (0, 0), (420, 70), [image("Sprites/Button", [1, 1, 1, 0.92], sliced=[24, 24, 24, 24]),
+                                               comp("Button", onClick=[call("btn_taskList")])], [
+            node("Bar", (30, 0), None, [], [
+                node("Fill", (0, 0), (300, 26), [image("Sprites/Bar", ACCENT2, raycast=False, fill=0.0)]),
+                node("Frame", (0, 0), (300, 26), [image("Sprites/Bar", [0.17, 0.23, 0.33, 0.2], raycast=False)]),
+                node("Icon", (-185, 0), (44, 44), [image("Sprites/List", INK, raycast=False)]),
+                node("All Done", (168, 0), (44, 44), [image("Sprites/Check", ACCENT2, raycast=False)], active=False),
+            ]),
+            node("Hint", (0, -56), (300, 30), [text("Tap to see your tasks", 20, "#ffffff")], active=False),
+        ], id="progress", active=False),
+        node("Tab Button", (560, 0), (76, 76), [image("Sprites/Circle", ACCENT), comp("Button", onClick=[call("tabBtn")])], [
+            node("Icon", (0, 0), (42, 42), [image("Sprites/Mail", raycast=False)]),
+            node("Marker", (26, 26), (26, 26), [image("Sprites/Badge", raycast=False)]),
+        ], id="tab_button", active=False),
+        icon_button("Exit Button", (460, 0), "Sprites/Home", "mainMenuButton", 76, WARN, id="exit_button", active=False),
+    ], id="top_panel")
+    task_list = node("Task List", (W / 2, 420), (560, 330), [image("Sprites/Panel", [1, 0.98, 0.95, 0.96], sliced=[32, 32, 32, 32]),
+                                                              comp("ScrollView", content="#task_content", viewport="#task_viewport")], [
+        node("Viewport", (0, 0), (530, 300), [image(None, "#00000000")], [
+            node("Content", (0, 140), (520, 10), [comp("VerticalLayout", spacing=8, paddingTop=4, fitHeight=True)], id="task_content"),
+        ], id="task_viewport"),
+    ], active=False, id="task_view")
+    joystick = node("Joystick Panel", (190, 180), None, [], [
+        node("Joystick", (0, 0), (240, 240), [image("Sprites/Joystick Base", [1, 1, 1, 0.8]),
+                                               comp("FixedJoystick", handle="#joystick_handle", handleRange=1, deadZone=0.1)], [
+            node("Handle", (0, 0), (110, 110), [image("Sprites/Joystick Handle", raycast=False)], id="joystick_handle"),
+        ], id="joystick"),
+    ], id="joystick_panel", active=False)
+    touch = node("Touch Field Panel", (W / 2 + 200, H / 2), None, [], [
+        node("Touch Field", (0, 0), (W - 400, H), [image(None, "#00000000"), comp("FixedTouchField")], id="touch_field"),
+    ], id="touch_panel", active=False)
+    tools = node("Tools", (W - 90, 300), None, [], [
+        icon_button("Mop Button", (0, 120), "Sprites/Mop", "setMopActive", 100, "#ffffff", id="mop_btn", active=False),
+        icon_button("Hand Button", (0, 0), "Sprites/Hand", "setHandActive", 100, "#ffffff", id="hand_btn"),
+        icon_button("Trowel Button", (0, -120), "Sprites/Trowel", "setTrowlerActive", 100, "#ffffff", id="trowler_btn", active=False),
+    ], id="tools_panel", active=False)
+    bucket = icon_button("Bucket Button", (W - 210, 180), "Sprites/Bucket", "getBucket", 90, "#ffffff", id="bucket_btn", active=False)
+    prompt = node("Prompt", (W / 2, 150), (620, 70), [image("Sprites/Button", [0.1, 0.13, 0.2, 0.72], sliced=[24, 24, 24, 24], raycast=False)],
+                  [node("Text", (0, 0), (600, 64), [text("", 30, "#ffffff", bold=True)], id="prompt_text")], active=False, id="prompt")
+    instructions = node("Instructions", (W / 2, 70), None, [], [
+        node("Hint", (0, 80), (700, 40), [text("Drag to move it, tap to put it down", 26, "#ffffff", bold=True)]),
+        icon_button("Turn Left", (-220, 0), "Sprites/Rotate Left", None, 96, ACCENT, id="turn_left"),
+        icon_button("Cancel", (0, 0), "Sprites/Cancel", "RevertObject", 96, WARN),
+        icon_button("Turn Right", (220, 0), "Sprites/Rotate Right", None, 96, ACCENT, id="turn_right"),
+    ], active=False, id="instruction_panel")
+    for hold, right in (("turn_left", False), ("turn_right", True)):
+        for n in instructions["children"]:
+            if n.get("id") == hold and "HoldButton" not in PENDING:
+                n["components"].append(comp("HoldButton", onPressed=[call("RotateRight", arg=right)],
+                                            onReleased=[call("RotateCompleted")]))
+    notice = node("Task Complete Notice", (W / 2, -150), (620, 90), [image("Sprites/Button", ACCENT2, sliced=[24, 24, 24, 24], raycast=False)],
+                  [node("Text", (0, 0), (600, 80), [text("Tasks in Room are Completed", 30, "#ffffff", bold=True)])], id="notice")
+    coins_popup = node("Coins Popup", (W / 2, H / 2 + 40), (520, 120), [image("Sprites/Panel", WARN, sliced=[32, 32, 32, 32], raycast=False)],
+                       [node("Text", (0, 0), (480, 100), [text("Not enough coins!\nFinish tasks to earn more.", 28, "#ffffff", bold=True)])],
+                       active=False, id="coins_popup")
+    confirm = panel("Bucket Confirmation", (560, 300), [
+        node("Question", (0, 50), (500, 120), [text("Do you want to buy plaster bucket?", 30, INK, bold=True)]),
+        button("Buy", (-120, -90), (200, 80), "Buy", "BuyBucket", ACCENT2),
+        button("Close", (120, -90), (200, 80), "Cancel", "getBucket", WARN),
+    ], id="bucket_confirmation")
+    return [touch, joystick, top, task_list, tools, bucket, prompt, instructions, notice, coins_popup, confirm]
+
+
+def panels():
+    overlay = node("Overlay", (W / 2, H / 2), (W, H), [image(None, SHADE)], active=False, id="overlay")
+    pause = panel("Pause", (520, 560), [
+        title("Paused", 220),
+        button("Resume", (0, 110), (360, 84), "Resume", "pauseResumeButton", ACCENT2),
+        button("Settings", (0, 10), (360, 84), "Settings", "settingsBtn"),
+        button("Share", (0, -90), (360, 84), "Share", None, ACCENT, id="share_button"),
+        button("Main Menu", (0, -190), (360, 84), "Main Menu", "mainMenuButton", WARN),
+    ], id="pause")
+    settings = panel("Settings", (620, 560), [
+        toggle("Prompts Toggle", (0, 150), "Action prompts", "ActionIndicator_Toggle"),
+        toggle("Sound Toggle", (0, 60), "Sound effects", "Toggle_Sound"),
+        toggle("Music Toggle", (0, -30), "Music", "Toggle_Music"),
+        title("Settings", 230),
+        button("Back", (0, -210), (300, 80), "Back", "settingsBtn"),
+        button("Restart", (0, -120), (300, 70), "Restart game", "Restart", WARN, text_size=24),
+    ], id="settings")
+    tab = panel("Tab Screen", (640, 480), [
+        title("Jobs", 180),
+        node("Email Button", (0, 40), (360, 110), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]),
+                                                   comp("Button", onClick=[call("openEmails")])], [
+            node("Badge", (160, 40), (44, 44), [image("Sprites/Badge", raycast=False)], active=False),
+            node("Icon", (-120, 0), (64, 64), [image("Sprites/Mail", raycast=False)]),
+            node("Label", (30, 0), (240, 80), [text("Job offers", 32, "#ffffff", bold=True, font="Comfortaa")]),
+        ], id="email_button"),
+        icon_button("Close", (270, 190), "Sprites/Cancel", "tabBtn", 70, WARN),
+        node("Home Text", (0, -170), (500, 40), [text("You are already at home", 24, INK)]),
+        button("My House", (0, -90), (360, 84), "My house", "MyHouse", ACCENT2, icon=None),
+    ], id="tab_screen")
+    emails = panel("Emails", (860, 600), [
+        title("Job offers", 255),
+        node("List", (0, -10), (800, 440), [comp("ScrollView", content="#email_screen", viewport="#email_viewport")], [
+            node("Viewport", (0, 0), (800, 440), [image(None, "#00000000")], [
+                node("Content", (0, 215), (780, 10), [comp("VerticalLayout", spacing=12, paddingTop=6, fitHeight=True)], id="email_screen"),
+            ], id="email_viewport"),
+        ]),
+        icon_button("Back", (390, 260), "Sprites/Back", "openEmails", 70, WARN),
+        node("No More Offers", (0, -265), (760, 40), [text("That's every job for now - no further offers will come.", 22, INK)], active=False),
+    ], id="email_panel")
+    opened = panel("Opened Email", (860, 600), [
+        node("Picture", (-330, 190), (150, 150), [image(None, raycast=False, aspect=True)]),
+        node("Sender", (80, 220), (600, 50), [text("Sender:  ", 30, INK, align=3, bold=True)]),
+        node("Subject", (80, 160), (600, 50), [text("Subject:  ", 28, INK, align=3)]),
+        node("Body", (0, -40), (760, 260), [text("", 26, INK, align=0)]),
+        button("Continue", (140, -240), (300, 80), "Take the job", "ContinueButton", ACCENT2, text_size=26),
+        button("Back", (-200, -240), (220, 80), "Back", "openEmail", WARN),
+    ], id="opened_email")
+    exitc = panel("Exit Confirmation", (560, 300), [
+        node("Question", (0, 50), (500, 100), [text("Do you really want to quit?", 32, INK, bold=True)]),
+        button("Yes", (-120, -80), (200, 80), "Yes", "YesButton", WARN),
+        button("No", (120, -80), (200, 80), "No", "NoButton", ACCENT2),
+    ], id="exit_confirmation")
+    loading = node("Loading", (0, 0), None, [], [
+        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background")]),
+        node("Bar", (W / 2, 160), (700, 36), [image("Sprites/Bar", [0.17, 0.23, 0.33, 0.25]), comp("Scrollbar", handle="#loading_fill", size=0.0,
+                                                                                              interactable=False)], [
+            node("Fill", (0, 0), (700, 36), [image("Sprites/Bar", ACCENT2, raycast=False)], id="loading_fill"),
+            node("Percent", (0, 60), (300, 50), [text("0%", 36, INK, bold=True)]),
+        ]),
+        node("Logo", (W / 2, 430), (560, 190), [image("Sprites/Logo", raycast=False, aspect=True)]),
+    ], active=False, id="loading")
+    intro = node("Intro", (W / 2, H / 2), None, [], [
+        node("Backdrop", (0, 0), (W, H), [image(None, [1, 1, 1, 0], raycast=False)], [
+            node("Mascot Place", (-300, 0)),
+            node("Mascot", (-900, 0), (300, 300), [image("Sprites/Mop", raycast=False, aspect=True)]),
+            node("Card Place", (180, 0)),
+            node("Card", (180, -700), (620, 420), [image("Sprites/Panel", "#3fa7d6", sliced=[32, 32, 32, 32])], [
+                node("Text", (0, 90), (560, 200), [text("Welcome to Tidyholm!\nClean houses, earn coins and take new jobs.", 32, [0.17, 0.23, 0.33, 0], bold=True)]),
+                node("Dont Show", (0, -40), (420, 60), [image(None, "#00000000"), comp("Button", onClick=[call("DontShowAgain")])], [
+                    node("Label", (40, 0), (320, 50), [text("Don't show again", 26, "#ffffff", align=3)]),
+                    node("Box", (-170, 0), (50, 50), [image("Sprites/Checkbox", "#ffffff", raycast=False)], [
+                        node("Check", (0, 0), (40, 40), [image("Sprites/Check", ACCENT2, raycast=False)], active=False)]),
+                ]),
+                button("Start", (0, -140), (300, 90), "Let's go!", "play", ACCENT2, text_size=34),
+            ]),
+        ]),
+    ], id="intro")
+    # The start control of the card shows only when the intro reveals it.
+    intro["children"][0]["children"][3]["children"][2]["scale"] = [0, 0, 0]
+    overlay_tut = node("Tutorial Overlay", (W / 2, H / 2), None, [], [
+        button("Skip", (520, -300), (180, 64), "Skip", "TutorialSkipped", WARN, text_size=24),
+        node("Look Hint", (200, -40), (520, 120), [image("Sprites/Panel", [0.1, 0.13, 0.2, 0.7], sliced=[32, 32, 32, 32], raycast=False)], [
+            node("Text", (0, 0), (500, 100), [text("Drag on the right side to look around", 28, "#ffffff", bold=True)]),
+            node("Hand", (0, -130), (110, 110), [image("Sprites/Gesture 0", raycast=False),
+                                                  comp("TutorialAnim", gestureSprites=["Sprites/Gesture 0", "Sprites/Gesture 1",
+                                                                                        "Sprites/Gesture 2", "Sprites/Gesture 3"])]),
+        ]),
+        node("Walk Hint", (-260, -40), (520, 120), [image("Sprites/Panel", [0.1, 0.13, 0.2, 0.7], sliced=[32, 32, 32, 32], raycast=False)],
+             [node("Text", (0, 0), (500, 100), [text("Push the joystick far to walk", 28, "#ffffff", bold=True)])], active=False),
+        node("Task Hint", (0, 40), (560, 120), [image("Sprites/Panel", [0.1, 0.13, 0.2, 0.7], sliced=[32, 32, 32, 32], raycast=False)],
+             [node("Text", (0, 0), (540, 100), [text("Tap the task bar to see your jobs", 28, "#ffffff", bold=True)])], active=False),
+    ], active=False, id="tutorial_overlay")
+    pointer = node("Task Pointer", (W / 2 - 260, H - 50), (70, 70), [image("Sprites/Arrow", "#ffcc33", raycast=False)], active=False,
+                   id="task_pointer")
+    stars = [node(f"Star {i}", (-160 + 80 * i, 0), (70, 70), [image("Sprites/Star", raycast=False)], scale=[0, 0, 0]) for i in range(5)]
+    rate = node("Rate Panel", (W / 2, H / 2), None, [], [
+        node("Card", (0, 0), (600, 400), [image("Sprites/Panel", PANEL, sliced=[32, 32, 32, 32])], [
+            node("Stars", (0, 90), None, [], stars),
+            node("Text", (0, 0), (540, 80), [text("Enjoying Tidyholm? Rate us!", 32, INK, bold=True)]),
+            button("Rate", (120, -110), (220, 80), "Rate", "YesGoingForRate", ACCENT2),
+            button("Later", (-120, -110), (220, 80), "Later", "HideRatePanel", WARN),
+        ]),
+    ], scale=[0, 0, 0], id="rate_panel")
+    return [overlay, pause, settings, tab, emails, opened, exitc, loading, intro, overlay_tut, pointer, rate]
+
+
+def templates():
+    row = node("Task Row", (0, 0), (500, 64), [image("Sprites/Task Row", [1, 1, 1, 1], sliced=[20, 20, 20, 20], raycast=False)], [
+        node("Title", (-50, 0), (380, 56), [text("Room - Task", 22, INK, align=3, bold=True)]),
+        node("Count", (200, 0), (100, 56), [text("0 / 0", 24, INK, align=5, bold=True)]),
+    ], active=False, id="row_template")
+    item = node("Email Item", (0, 0), (760, 150), [image("Sprites/Panel", "#ffffff", sliced=[32, 32, 32, 32], raycast=False)], [
+        node("Picture Frame", (-310, 0), (110, 110), [], [node("Picture", (0, 0), (110, 110), [image(None, raycast=False, aspect=True)])]),
+        node("Sender", (20, 45), (500, 40), [text("Sender:  ", 24, INK, align=3, bold=True)]),
+        node("Subject", (20, 5), (500, 40), [text("Subject:  ", 22, INK, align=3)]),
+        node("Preview", (20, -40), (500, 40), [text("", 20, [0.17, 0.23, 0.33, 0.75], align=3, wrap=False)]),
+        node("Open", (300, 0), (120, 70), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]), comp("Button")], [
+            node("Label", (0, 0), (120, 70), [text("Open", 24, "#ffffff", bold=True)])]),
+    ], active=False, id="email_template")
+    return [row, item]
+
+
+# ---------------------------------------------------------------- the world
+
+def world():
+    tool_models = node("Tools", (0, 0, 0), None, [], [
+        node("Hands", (0.28, -0.32, 0.55), None, [], [
+            node("Palm", (0, 0, 0), None, [comp("MeshRenderer", mesh="Capsule", materials=[{"color": "#f1c6a3", "smoothness": 0.3}])],
+                 scale=[0.09, 0.07, 0.16], rotation=[70, 0, 0])], id="hands"),
+        node("Mop", (0.3, -0.35, 0.6), None, [comp("Animator", eulerAmplitude=[12, 0, 18], positionAmplitude=[0.05, 0.02, 0.05],
+                                                     period=0.6, enabled=False)], [
+            node("Stick", (0, 0.1, 0), None, [comp("MeshRenderer", mesh="Cylinder", materials=[{"color": "#c8864a"}])], scale=[0.03, 0.5, 0.03]),
+            node("Head", (0, -0.17, 0), None, [comp("MeshRenderer", mesh="Box", materials=[{"color": "#5fa8d3"}])], scale=[0.22, 0.05, 0.1]),
+        ], active=False, id="mop"),
+        node("Trowel", (0.3, -0.3, 0.55), None, [], [
+            node("Blade", (0, 0, 0.08), None, [comp("MeshRenderer", mesh="Box", materials=[{"color": "#c9d2dc", "smoothness": 0.7}])],
+                 scale=[0.14, 0.01, 0.2]),
+            node("Grip", (0, 0.06, -0.04), None, [comp("MeshRenderer", mesh="Cylinder", materials=[{"color": "#e4572e"}])],
+                 scale=[0.03, 0.06, 0.03], rotation=[90, 0, 0]),
+            node("Plaster", (0, 0.015, 0.1), None, [comp("MeshRenderer", mesh="Sphere", materials=[{"color": "#f3efe6"}])],
+                 scale=[0.1, 0.025, 0.1], active=False, id="plaster_on_trowel"),
+        ], active=False, id="trowel"),
+    ])
+    controller = node("Controller", (0, 0, 0), None, [comp("rayCastSript", **controller_fields())], [
+        node("Look Cue", (0, 0, 1)), node("Walk Cue", (0, 0, 1)), tool_models,
+    ], id="controller")
+    camera = node("Main Camera", (0, 0.75, 0), None, [comp("Camera", fieldOfView=62, nearClipPlane=0.03, farClipPlane=80,
+                                                           backgroundColor="#cfe8f7"),
+                                                      comp("AudioSource", playOnAwake=False)], [controller], tag="MainCamera", id="camera")
+    player = node("Player", (2.5, 0.9, 1.5), None, [
+        comp("CharacterMover", radius=0.3, height=1.7, stepOffset=0.3, slopeLimit=45),
+        comp("FirstPersonController", **player_fields()),
+        comp("AudioSource", playOnAwake=False, volume=0.6),
+        comp("joystickMovement", joyStick="#joystick", fixedTouchField="#touch_field"),
+        comp("RoomDetector", roomName="#room_name_text"),
+    ], [camera], tag="Player", layer="Player", id="player")
+    light = node("Sun", (0, 10, 0), None, [comp("Light", color="#fff4e0", intensity=1.1, ambient="#8a9bb5", shadows=True)],
+                 rotation=[50, 35, 0])
+    sounds = node("Sounds", (0, 0, 0), None, [], [
+        node("Music", (0, 0, 0), None, [comp("AudioSource", clip="Music/Calm", loop=True, volume=0.45)], id="music"),
+        node("Trash", (0, 0, 0), None, [comp("AudioSource", clip="Sounds/Trash", playOnAwake=False)], id="trash_audio"),
+        node("Door Open", (0, 0, 0), None, [comp("AudioSource", clip="Sounds/Door Open", playOnAwake=False)], id="door_open_audio"),
+        node("Door Close", (0, 0, 0), None, [comp("AudioSource", clip="Sounds/Door Close", playOnAwake=False)], id="door_close_audio"),
+    ])
+    particles = node("Dirt Particles", (0, -50, 0), None, [], [
+        node("Burst", (0, 0, 0), None, [comp("ParticleSystem", count=40, lifetime=0.9, speed=1.6, size=0.07, color="#bfe8ff",
+                                             gravity=-1.5, spread=0.9, playOnAwake=False)])], id="dirt_particles")
+    bucket = node("Bucket Template", (0, 0, 0), None, [
+        comp("BoxCollider", size=[0.34, 0.36, 0.34], center=[0, 0.18, 0]),
+        comp("Rigidbody", mass=2, useGravity=True, constraints=112, collisionDetection=1, interpolation=1),
+        comp("BucketScript")], [
+        node("Pail", (0, 0.18, 0), None, [comp("MeshRenderer", mesh="Cylinder", materials=[{"color": "#5fa8d3", "smoothness": 0.5}])],
+             scale=[0.32, 0.34, 0.32]),
+        node("Plaster", (0, 0.345, 0), None, [comp("MeshRenderer", mesh="Cylinder", materials=[{"color": "#f3efe6"}])],
+             scale=[0.28, 0.02, 0.28]),
+    ], active=False, tag="Bucket", layer="Bucket", id="bucket_template")
+    houses = [node(name, (0, 0, 0), None, [], active=False, expand="house", source=f"houses/{name}", id=f"house{i}")
+              for i, name in enumerate(HOUSES)]
+    ads = node("Ads Creator", (0, 0, 0), None, [comp("Ads", myAds="prefab:prefabs/Ad Object")])
+    return [node("Global Values", (0, 0, 0), None, [comp("GlobalValues")]), light, player, sounds, particles, bucket, ads] + houses
+
+
+HOUSES = ["My House", "House 1", "House 2", "House 3"]
+
+SENDERS = [
+    ("Mrs. Alder", "Spring cleaning, please!", "Hello!  My house needs a good spring clean before my grandchildren visit.  Can you help?"),
+    ("Tom Becker", "Help after the party", "We had a big party last weekend.\nThe house is a mess and I need it spotless by Friday."),
+    ("Lina Cho", "Moving out", "I am moving out soon and the landlord wants everything clean and the walls repaired."),
+    ("Oskar Dahl", "Old family home", "The old family home has been empty for years.  Dust, mould and cracks everywhere."),
+    ("Priya Eng", "Busy week", "I work long shifts this week.  Could you tidy the house while I am away?"),
+    ("Hugo Fern", "Renovation leftovers", "The builders left trash and cracked plaster behind.\nPlease make it nice again."),
+    ("Maja Gran", "Holiday rental", "Guests arrive on Saturday.  The rooms must shine and every wall must be smooth."),
+    ("Ravi Holm", "A favour for a friend", "My friend recommended you.  My flat needs a real cleaning hero!"),
+]
+
+
+def controller_fields():
+    return dict(
+        RayCastingDistance=3.2, actionCall_textPanel="#prompt", text="#prompt_text",
+        hands="#hands", mop="#mop", p_trowler="#trowel", hand_btn="#hand_btn", mop_btn="#mop_btn", trowler_btn="#trowler_btn",
+        Bucket_btn="#bucket_btn", plaster_onTrowler="#plaster_on_trowel", plasterBucket="#bucket_template", bucketPrice=50,
+        BucketPurchaseConfirmation="#bucket_confirmation", paintCoinsPopup="#coins_popup", Cash="#cash",
+        dirt_Cleaning_PS="#dirt_particles", RepaiedWallTexture="Textures/Repaired Wall",
+        content="#task_content", prefabText="#row_template", OnTasksComplete="Sprites/Task Done", TaskCompleteNotify="#notice",
+        TaskViewPort="#task_view", scrollView="#progress",
+        houses=[f"#house{i}" for i in range(len(HOUSES))],
+        senderNames=[s[0] for s in SENDERS], subjects=[s[1] for s in SENDERS], body=[s[2] for s in SENDERS],
+        senderSprites=[f"Senders/{i}" for i in range(len(SENDERS))],
+        emailPrefab="#email_template", emailScreen="#email_screen", emailpanel="#email_panel", openedEmailPanel="#opened_email",
+        topPanel=["#top_panel", "#top_place_banner", "#top_place"],
+        MainMenu="#main_menu", pauseScreenPanel="#pause", settingsPanel="#settings", tabScreeenPanel="#tab_screen",
+        ExitConfoPanel="#exit_confirmation", BackgroundOverlay="#overlay", LoadingScreen="#loading",
+        instructionPanel="#instruction_panel", joyStickPanel="#joystick_panel", toolsPanel="#tools_panel",
+        touchFieldPanel="#touch_panel", exitButton="#exit_button", tabButton="#tab_button", roomName="#room_name",
+        MusicAudio="#music", TrashAudio="#trash_audio", OpenDoorAudio="#door_open_audio", CloseDoorAudio="#door_close_audio",
+        tutorialPanel="#intro", skip_Tutorial="#tutorial_overlay", taskPointer="#task_pointer", ratePanel="#rate_panel",
+    )
+
+
+def player_fields():
+    return dict(m_WalkSpeed=2.6, m_RunSpeed=4.5, m_RunstepLenghten=0.7, m_StickToGroundForce=10, m_GravityMultiplier=2,
+                m_UseFovKick=True, m_UseHeadBob=True, m_StepInterval=3.2,
+                m_FootstepSounds=[f"Sounds/Footstep {i}" for i in range(4)], m_LandSound="Sounds/Land",
+                m_MouseLook={"XSensitivity": 0.16, "YSensitivity": 0.13})
+
+
+def scene():
+    canvas = node("Canvas", (0, 0), None, [comp("Canvas")],
+                  [main_menu()] + hud() + panels() + templates() +
+                  [node("Top Place Banner", (W / 2, H - 48 - 60), id="top_place_banner"), node("Top Place", (W / 2, H - 48), id="top_place")])
+    # Names of the HUD pieces the room label and progress widget use.
+    for n in canvas["children"]:
+        if n.get("id") == "top_panel":
+            for m in n["children"]:
+                if m.get("id") == "room_name":
+                    m["children"][0]["id"] = "room_name_text"
+    return {"objects": world() + [canvas]}
+
+
+if __name__ == "__main__":
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../content/scenes/SampleScene.json")
+    with open(out, "w") as f:
+        f.write("// Written by tools/scenegen/sample_scene.py: change the layout there and run it again.\n")
+        json.dump(scene(), f, indent=1, ensure_ascii=False)
+        f.write("\n")

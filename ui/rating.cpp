@@ -1,0 +1,55 @@
+// The rating prompt: offered on every second play until the player agrees once.
+#include "game/ray_cast_sript.h"
+#include "platform/services/app_services.h"
+#include "platform/services/url_opener.h"
+#include "platform/store/store.h"
+#include "platform/tween/tweens.h"
+#include "progress/keys.h"
+#include "ui/ui_helpers.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::size_t kStarCount = 5;
+
+// Star i of the panel (child i of child 0 of child 0); null when the panel lacks it.
+Node* star(const rayCastSript& c, std::size_t i) { return childOf(childOf(childOf(c.ratePanel, 0), 0), i); }
+
+}  // namespace
+
+void rayCastSript::OpanRatePanel() {
+    int n = prefs().getInt(progress::kIsRated) + 1;
+    if (n % 2 == 0 && prefs().getInt(progress::kRated) == 0 && ratePanel)
+        if (auto* tweens = tweensFor(*this))
+            tweens->scale(ratePanel.get(), th::Vec3(1.0f), 0.5).ease(th::Ease::Spring).onComplete(node(), "Stars");
+    prefs().setInt(progress::kIsRated, n);
+}
+
+void rayCastSript::Stars() {
+    auto* tweens = tweensFor(*this);
+    if (!tweens) return;
+    for (std::size_t i = 0; i < kStarCount; ++i)
+        if (Node* s = star(*this, i)) tweens->scale(s, th::Vec3(1.0f), 0.3).ease(th::Ease::Spring).delay(0.125 * double(i));
+}
+
+void rayCastSript::HideRatePanel() {
+    ClickSound();
+    if (!ratePanel) return;
+    if (auto* tweens = tweensFor(*this)) tweens->scale(ratePanel.get(), th::Vec3(0.0f), 0.3).onComplete(node(), "HideStars");
+}
+
+void rayCastSript::HideStars() {
+    auto* tweens = tweensFor(*this);
+    if (!tweens) return;
+    for (std::size_t i = 0; i < kStarCount; ++i)
+        if (Node* s = star(*this, i)) tweens->scale(s, th::Vec3(0.0f), 0.1);
+}
+
+void rayCastSript::YesGoingForRate() {
+    prefs().setInt(progress::kRated, 1);
+    th::UrlOpener::open(th::AppServices::storePageUrl());
+    HideRatePanel();
+}
+
+}  // namespace game
