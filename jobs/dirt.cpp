@@ -17,10 +17,10 @@ void setMopAnimation(rayCastSript& c, bool on) {
 void rayCastSript::CleanDirt(Node* patch) {
     if (!patch) return;
     if (!isMopActive()) {
-        setPrompt("Choose MOP to clean the surfaces");
+        showPrompt(*this, "Choose MOP to clean the surfaces");
         return;
     }
-    setPrompt("Click to clean the surface");
+    showPrompt(*this, "Click to clean the surface");
     if (!click || IsCleaning || uiControlSelected()) return;
     IsCleaning = true;
     click = false;

@@ -35,10 +35,10 @@ void rayCastSript::Func_getPlaster(Node* bucket) {
     if (!bucket) return;
     bool trowelInHand = isTrowlerActive();
     if (p_trowler_OnTool || !trowelInHand) {
-        setPrompt(trowelInHand ? "Cannot get more Plaster" : "Choose Plaster Trowler to get Paint");
+        showPrompt(*this, trowelInHand ? "Cannot get more Plaster" : "Choose Plaster Trowler to get Paint");
         return;
     }
-    setPrompt("Click to get Plaster on Prowler");
+    showPrompt(*this, "Click to get Plaster on Prowler");
     if (!click || uiControlSelected()) return;
     click = false;
     if (auto* tweens = world().service<th::Tweens>()) {
@@ -58,10 +58,10 @@ void rayCastSript::MoveBack() {
 void rayCastSript::Func_applyPlaster(Node* wall) {
     if (!wall) return;
     if (!isTrowlerActive()) {
-        setPrompt("Choose PLASTERING TROWEL to plaster the Wall");
+        showPrompt(*this, "Choose PLASTERING TROWEL to plaster the Wall");
         return;
     }
-    setPrompt(p_trowler_OnTool ? "Click to apply the Plaster" : "Get some Plaster to repair the wall");
+    showPrompt(*this, p_trowler_OnTool ? "Click to apply the Plaster" : "Get some Plaster to repair the wall");
     // Unlike the other actions, a selected interface control does not hold this one back.
     if (!click || !p_trowler_OnTool) return;
     click = false;

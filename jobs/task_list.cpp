@@ -78,6 +78,11 @@ void showProgress(rayCastSript& c) {
         image->setFillAmount(progressFill(c.taskDone, c.totalTasks));
 }
 
+void showPrompt(rayCastSript& c, const char* s) {
+    show(c.actionCall_textPanel, c.actionIndicator);
+    if (c.text && c.text->text() != s) c.text->setText(s);
+}
+
 std::string roomOf(const Node& n) { return n.parent() ? n.parent()->name() : std::string(); }
 
 std::string currentHashKey(const rayCastSript& c, const Node& n) { return progress::HashKey(n, c.HouseName, c.OpenedEmail); }
@@ -157,7 +162,6 @@ void rayCastSript::IncTasks() {
 }
 
 void rayCastSript::IsAllTaskCompleted(std::string ParentName) {
-    bool complete = true;
     auto roomDone = [&](TaskCategory category) {
         TaskLists l = listsOf(*this, category);
         int k = findRoom(l.rooms, ParentName);
@@ -165,10 +169,8 @@ void rayCastSript::IsAllTaskCompleted(std::string ParentName) {
         std::size_t i = std::size_t(k);
         return i < l.counts.size() && i < l.done.size() && l.counts[i] == l.done[i];
     };
-    complete = roomDone(TaskCategory::Trash);
-    if (complete) complete = roomDone(TaskCategory::Plaster);
-    if (complete) complete = roomDone(TaskCategory::Dirt);
-    if (!complete) return;
+    // A category without this room does not hold the notice back.
+    if (!roomDone(TaskCategory::Trash) || !roomDone(TaskCategory::Plaster) || !roomDone(TaskCategory::Dirt)) return;
 
     Node* notice = TaskCompleteNotify.get();
     if (!notice) return;

@@ -35,6 +35,10 @@ void showProgress(rayCastSript& c);
 // The all-done marker: child 3 of child 0 of scrollView.
 Node* allDoneMarker(const rayCastSript& c);
 
+// The action prompt of a handler, every frame its object is in view: the panel as the setting says,
+// and the label set only when its text changes.
+void showPrompt(rayCastSript& c, const char* s);
+
 // The name of n's parent (the room of a task object); "" without one.
 std::string roomOf(const Node& n);
 // The store key of a task object built from the house and job in play now.

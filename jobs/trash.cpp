@@ -11,10 +11,10 @@ namespace game {
 void rayCastSript::ThrowTrash(Node* bag) {
     if (!bag) return;
     if (!isHandActive()) {
-        setPrompt("Choose HANDS to throw away");
+        showPrompt(*this, "Choose HANDS to throw away");
         return;
     }
-    setPrompt("Click to throw away");
+    showPrompt(*this, "Click to throw away");
     if (!click || uiControlSelected()) return;
     click = false;
 

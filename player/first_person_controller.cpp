@@ -16,8 +16,8 @@
 namespace game {
 
 namespace {
-// Below this speed (units per second) the mover counts as standing: a capsule resting on the floor
-// can report a hair of motion from keeping its skin gap, which must not start the bob or the steps.
+// Below this speed (units per second) the mover counts as standing, so a hair of motion (the capsule
+// nudged out of an overlap, resting on an edge) never starts the head bob or the footsteps.
 constexpr float kStillSpeed = 1e-3f;
 
 th::Vec3 normalizedOrZero(th::Vec3 v) {

@@ -1,8 +1,10 @@
-// Renderer demo: a small room built in code. Interactive by default; with --screenshot FILE it renders
-// a number of frames without showing a window and saves the last one as PNG.
+// Renderer demo: a small room built in code. Interactive by default (arrow keys look, W A S D walk, P
+// replays the particle burst, F12 captures into the data folder); with --screenshot FILE it renders a
+// number of frames without showing a window and saves the last one as PNG.
 //   render_demo [--screenshot FILE.png] [--frames N] [--size WxH] [--fbo] [--es]
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/display.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/png.h"
 #include "platform/render/renderer.h"
 
@@ -76,16 +79,33 @@ int main(int argc, char** argv) {
             status = th::savePng(renderer.captureImage(), shot) ? 0 : 1;
             if (!status) std::printf("saved %s (%s)\n", shot.c_str(), display->glVersion().c_str());
         } else {
+            // Arrow keys turn, W A S D walk, P plays the burst again, F12 saves a capture two frames later.
+            th::Node* cam = world.findNode("Main Camera");
+            th::Vec3 look = cam->euler();
+            if (look.x > 180) look.x -= 360;
             bool running = true;
             Uint64 last = SDL_GetPerformanceCounter();
             while (running) {
                 SDL_Event e;
                 while (SDL_PollEvent(&e)) {
                     if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) running = false;
+                    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_p)
+                        world.findNode("Sparkle")->getComponent<th::ParticleSystem>()->play();
+                    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12) renderer.captureToFile("render_demo.png");
                 }
                 Uint64 now = SDL_GetPerformanceCounter();
-                world.frame(double(now - last) / double(SDL_GetPerformanceFrequency()));
+                const float elapsed = float(double(now - last) / double(SDL_GetPerformanceFrequency()));
                 last = now;
+                const Uint8* keys = SDL_GetKeyboardState(nullptr);
+                look.y += float(keys[SDL_SCANCODE_RIGHT] - keys[SDL_SCANCODE_LEFT]) * 90 * elapsed;
+                look.x = std::clamp(look.x + float(keys[SDL_SCANCODE_DOWN] - keys[SDL_SCANCODE_UP]) * 60 * elapsed, -80.0f, 80.0f);
+                cam->setEuler(look);
+                th::Vec3 flat = cam->forward();
+                flat.y = 0;
+                th::Vec3 step = flat * float(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]) +
+                                cam->right() * float(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]);
+                cam->setPosition(cam->position() + step * (2.0f * elapsed));
+                world.frame(elapsed);
                 display->swap();
             }
         }

@@ -56,6 +56,7 @@ public:
     const std::vector<std::filesystem::path>& searchDirs() const { return dirs_; }
     // The window pixels per reference pixel, so text is baked large enough for the screen it is on.
     void setPixelScale(float s) { pixelScale_ = s > 0 ? s : 1.0f; }
+    float pixelScale() const { return pixelScale_; }
     void setBakeSizes(std::vector<float> sizes);
     const std::vector<float>& bakeSizes() const { return bakeSizes_; }
 

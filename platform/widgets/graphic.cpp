@@ -128,8 +128,11 @@ TH_DEFINE_TYPE(Text) {
 }
 
 const TextLayout* Text::layout() {
-    if (!baked_ || bakedFace_ != font_ || bakedBold_ != bold_ || bakedSize_ != fontSize_) {
-        baked_ = FontLibrary::shared().get(font_, bold_, fontSize_);
+    FontLibrary& fonts = FontLibrary::shared();
+    if (!baked_ || bakedFace_ != font_ || bakedBold_ != bold_ || bakedSize_ != fontSize_ ||
+        bakedScale_ != fonts.pixelScale()) {
+        baked_ = fonts.get(font_, bold_, fontSize_);
+        bakedScale_ = fonts.pixelScale();
         bakedFace_ = font_;
         bakedBold_ = bold_;
         bakedSize_ = fontSize_;

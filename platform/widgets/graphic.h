@@ -100,6 +100,7 @@ private:
     std::string bakedFace_;
     bool bakedBold_ = false;
     float bakedSize_ = -1;
+    float bakedScale_ = -1;
     TextLayout layout_;
     std::string laidOutText_;
     TextStyle laidOutStyle_;

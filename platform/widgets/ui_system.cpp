@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/render/renderer.h"
+#include "platform/widgets/font.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/joystick.h"
 #include "platform/widgets/scroll.h"
@@ -121,6 +122,8 @@ void UiSystem::layout() {
 
 void UiSystem::fillBatch() {
     batch_.clear();
+    Renderer* renderer = world_ ? world_->service<Renderer>() : nullptr;
+    if (renderer) FontLibrary::shared().setPixelScale(renderer->uiScale());  // bake text for the screen
     auto draw = [this](Node& n, const Clip& clip) {
         UiDrawTarget target{batch_, clip.on ? clip.rect : Rect{}};
         for (const auto& c : n.components())
@@ -128,8 +131,7 @@ void UiSystem::fillBatch() {
         return true;
     };
     for (Canvas* c : rootCanvases()) visit(*c->node(), Clip{}, draw);
-    if (world_)
-        if (auto* r = world_->service<Renderer>()) r->setUiBatch(&batch_);
+    if (renderer) renderer->setUiBatch(&batch_);
 }
 
 Node* UiSystem::raycast(Vec2 position) const {

@@ -1,10 +1,10 @@
 #pragma once
 // The UI service: keeps the canvases, routes the frame's pointer actions (Phase::Input, after Input),
 // lays out lists and scroll views and fills the UI batch in hierarchy order, later siblings on top
-// (Phase::Late). When a Renderer service exists it is handed the batch each frame.
+// (Phase::Late). When a Renderer service exists it is handed the batch each frame, and text is baked
+// for the renderer's UI scale.
 //
-// Create it before the Renderer and destroy it after (the renderer reads the batch), and destroy it
-// before its World.
+// Destroy it before its World; it takes its batch back from the renderer when it goes.
 #include <memory>
 #include <vector>
 

@@ -93,5 +93,16 @@ TEST_F(TrashTest, FlightRunsAlongWorldZWhateverWayThePlayerFaces) {
     expectNear(bag2->position(), {start.x, start.y - 2, -1 + 2}, 1e-4f);
 }
 
+TEST_F(TrashTest, WithPromptsSwitchedOffThePanelStaysHiddenButTapsAct) {
+    c->actionIndicator = false;
+    hold("hands");
+    lookAt(bag1);
+    EXPECT_FALSE(c->actionCall_textPanel->activeSelf());
+    tap();
+    run(1.0);
+    EXPECT_FALSE(bag1->activeSelf());
+    EXPECT_EQ(c->taskDone, 1);
+}
+
 }  // namespace
 }  // namespace jobs_test

@@ -15,7 +15,7 @@ protected:
     // One play's count, then time for the panel and its stars to pop in.
     bool promptShownOnPlay() {
         c().OpanRatePanel();
-        runFor(1.2);
+        runFor(1.5);
         bool shown = s().ratePanel->localScale() == th::Vec3(1.0f);
         if (shown) {
             for (Node* star : stars()) EXPECT_EQ(star->localScale(), th::Vec3(1.0f)) << star->name();

@@ -134,6 +134,7 @@ TEST_F(TutorialTest, RoomLabelFollowsTheHouseName) {
 TEST_F(TutorialTest, DontShowAgainFlipsTheCheckMarkAndTheStoredChoice) {
     launch();
     Node* box = s().button("DontShow", s().tutorialPanel);
+    s().make("Caption", box);
     Node* tick = s().make("Tick", s().make("Box", box), false);
     select(box);
     c().DontShowAgain();

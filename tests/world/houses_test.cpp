@@ -204,6 +204,13 @@ TEST(HouseContent, DoorsAreWellFormedAndOpenIntoARoom) {
     for (const auto& h : houses()) {
         SCOPED_TRACE(h->file);
         auto spaces = h->with("DoorScript");
+        std::map<std::string, std::pair<std::string, bool>> swings;  // leaf: the room listing it, opens into it
+        for (const auto& room : h->compact["rooms"])
+            for (const auto& d : room.value("doors", Json::array()))
+                swings[d.value("name", "")] = {room["name"], d.value("swing", "in") == "in"};
+        std::vector<const Obj*> obstacles;
+        for (const Obj* o : h->with("BoxCollider"))
+            if (o->tag() != "Floor" && o->layer() != "Rooms" && !o->comp("DoorScript")) obstacles.push_back(o);
         EXPECT_GE(spaces.size(), h->root->kids.size() - 1);
         std::set<const Obj*> leaves;
         for (const Obj* space : spaces) {
@@ -226,11 +233,27 @@ TEST(HouseContent, DoorsAreWellFormedAndOpenIntoARoom) {
             ASSERT_FALSE(leaf->kids.empty());
             ASSERT_FALSE(leaf->kids[0]->kids.empty()) << "no handle at the leaf's first child's first child";
             EXPECT_EQ(vec(*leaf->kids[0]->kids[0]->spec, "rotation", Vec3(0.0f)), Vec3(0.0f));
-            // Swung to 90 degrees about its hinge, the leaf's free edge stands in a room, not in a wall.
+            // The leaf swings through empty space into the room the house file names.
             const Json& c = *leaf->comp("BoxCollider");
-            Vec3 edge = vec(c, "center", Vec3(0.0f)) + Vec3(vec(c, "size", Vec3(1.0f)).x / 2, 0, 0);
+            float width = vec(c, "size", Vec3(1.0f)).x;
+            Vec3 center = vec(c, "center", Vec3(0.0f));
+            for (float angle : {20.0f, 45.0f, 70.0f, 90.0f}) {
+                Mat4 turned = space->world * trs(vec(*leaf->spec, "position", Vec3(0.0f)), eulerToQuat({0, angle, 0}), Vec3(1.0f));
+                for (float along : {0.3f, 0.6f, 1.0f})
+                    for (float y : {0.3f, 1.2f}) {
+                        Vec3 p = Vec3(turned * Vec4(center.x - width / 2 + width * along, y, 0, 1));
+                        for (const Obj* o : obstacles)
+                            if (o != leaf) {
+                                EXPECT_FALSE(colliderBox(*o).contains(p)) << "the leaf hits " << o->name() << " at " << angle;
+                            }
+                    }
+            }
             Mat4 open = space->world * trs(vec(*leaf->spec, "position", Vec3(0.0f)), eulerToQuat({0, 90, 0}), Vec3(1.0f));
-            EXPECT_TRUE(h->roomAt(Vec3(open * Vec4(edge, 1)))) << "the leaf swings into a wall";
+            const Obj* into = h->roomAt(Vec3(open * Vec4(center.x + width / 2, 1.0f, 0, 1)));
+            ASSERT_TRUE(into) << "the leaf swings into a wall";
+            ASSERT_TRUE(swings.count(n)) << "no door " << n << " in the house file";
+            auto [owner, in] = swings.at(n);
+            EXPECT_EQ(into->name() == owner, in) << n << " opens the wrong way";
         }
         for (const auto& o : h->objs)
             if (o.tag() == "Door") {

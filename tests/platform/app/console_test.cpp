@@ -184,9 +184,9 @@ TEST(ConsoleBinary, DeterministicAndDurable) {
     auto dir = std::filesystem::temp_directory_path() / ("th_console_bin_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "a.txt") << "frames 30\nstore-set Amount int 7\nstore-dump\nfield - GlobalValues isGameRestart\n";
+    std::ofstream(dir / "a.txt") << "frames 30\nstore-set Amount int 7\nstore Amount\nfield - GlobalValues isGameRestart\n";
     std::ofstream(dir / "b.txt") << "store Amount\nstore-set Late int 1\nframes 1\ncrash\n";
-    std::ofstream(dir / "c.txt") << "store-dump\n";
+    std::ofstream(dir / "c.txt") << "store Amount\nstore Late\n";
     int s1, s2, s3, s4;
     std::string a1 = runBinary("--seed 5 --data-dir " + (dir / "d1").string() + " --script " + (dir / "a.txt").string(), s1);
     std::string a2 = runBinary("--seed 5 --data-dir " + (dir / "d2").string() + " --script " + (dir / "a.txt").string(), s2);
@@ -197,7 +197,7 @@ TEST(ConsoleBinary, DeterministicAndDurable) {
     EXPECT_EQ(b, "Amount = int 7\n");
     EXPECT_EQ(s3, 128 + SIGKILL);
     std::string c = runBinary("--data-dir " + (dir / "d1").string() + " --script " + (dir / "c.txt").string(), s4);
-    EXPECT_EQ(c, "Amount = int 7\n");  // "Late" was never committed
+    EXPECT_EQ(c, "Amount = int 7\nLate = missing\n");  // "Late" was never committed
     std::filesystem::remove_all(dir);
 }
 
