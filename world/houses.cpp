@@ -16,6 +16,7 @@ namespace th {
 namespace {
 using namespace house_detail;
 
+// A texture set a room's floor, walls or ceiling can be made of.
 struct Finish {
     const char* name;
     const char* texture;
@@ -31,6 +32,7 @@ constexpr Finish kFinishes[] = {
     {"ceiling", "Textures/Ceiling", "", 2.5f},
 };
 
+// "#rrggbb" (the default finish in that colour), a finish name, or {"finish": ..., "color": ...}.
 Surface readSurface(const Json& j, const std::string& where, const char* defaultFinish) {
     std::string finish = defaultFinish;
     Rgba colour;
@@ -59,6 +61,8 @@ Surface readSurface(const Json& j, const std::string& where, const char* default
     for (const auto& fin : kFinishes) known += (known.empty() ? "" : ", ") + std::string(fin.name);
     fail(where, "unknown finish " + inQuotes(finish) + " (known: " + known + ")");
 }
+
+// A door as its room lists it; the leaf is the object the view ray sees and whose name holds the state.
 struct Door {
     Room* owner = nullptr;
     Side side = Side::North;
@@ -68,6 +72,8 @@ struct Door {
     Look look;
 };
 
+// Builds one house: rooms first, then the openings doors and windows cut, the shells, the doors, and
+// last each room's furniture and tasks, so every check sees what is already there.
 class HouseBuilder {
 public:
     explicit HouseBuilder(const Json& compact) : compact_(compact) {}
@@ -77,8 +83,9 @@ public:
                                ? compact_["name"].get<std::string>()
                                : "?";
         where_ = "house " + inQuotes(name);
-        Fields top(compact_, where_, {"name", "start", "wallHeight", "wallThickness", "floor", "wall", "ceiling", "rooms", "id",
-                                      "position", "rotation", "active"});
+        Fields top(compact_, where_,
+                   {"name", "start", "wallHeight", "wallThickness", "floor", "wall", "ceiling", "rooms", "id",
+                    "position", "rotation", "active"});
         name_ = top.text("name");
         wallHeight_ = top.number("wallHeight", kDefaultWallHeight, kMinWallHeight, kMaxWallHeight);
         thickness_ = top.number("wallThickness", kDefaultThickness, 0.08f, 0.4f);
@@ -109,14 +116,18 @@ public:
         if (top.has("start")) root["// start"] = readStart(top);
         Json kids = Json::array();
         for (auto& r : rooms_)
-            kids.push_back({{"name", r->name}, {"position", vecJson({r->x, 0, r->z})}, {"children", std::move(r->children)}});
+            kids.push_back({{"name", r->name},
+                            {"position", vecJson({r->x, 0, r->z})},
+                            {"children", std::move(r->children)}});
         root["children"] = std::move(kids);
         return root;
     }
 
 private:
     static Fields roomFields(const Json& spec, const std::string& where) {
-        return Fields(spec, where, {"name", "at", "size", "height", "floor", "wall", "ceiling", "doors", "windows", "furniture", "tasks"});
+        return Fields(spec, where,
+                      {"name", "at", "size", "height", "floor", "wall", "ceiling", "doors", "windows",
+                       "furniture", "tasks"});
     }
 
     void readRoom(const Json& spec) {
@@ -128,12 +139,14 @@ private:
         Fields f = roomFields(spec, r->where);
         r->spec = &spec;
         r->name = f.text("name");
-        if (r->name.find('/') != std::string::npos) fail(r->where, "a room name may not hold \"/\" (it separates saved lists)");
+        if (r->name.find('/') != std::string::npos)
+            fail(r->where, "a room name may not hold \"/\" (it separates saved lists)");
         for (const auto& other : rooms_)
             if (other->name == r->name) fail(r->where, "two rooms have this name");
         Vec2 at = f.pair("at"), size = f.pair("size");
         if (size.x < kMinRoom || size.y < kMinRoom || size.x > kMaxRoom || size.y > kMaxRoom)
-            fail(r->where, "size: each side must lie between " + formatFloat(kMinRoom) + " and " + formatFloat(kMaxRoom));
+            fail(r->where, "size: each side must lie between " + formatFloat(kMinRoom) + " and " +
+                               formatFloat(kMaxRoom));
         r->x = at.x;
         r->z = at.y;
         r->w = size.x;
@@ -154,7 +167,8 @@ private:
         for (std::size_t i = 0; i < rooms_.size(); ++i)
             for (std::size_t j = i + 1; j < rooms_.size(); ++j) {
                 const Room &a = *rooms_[i], &b = *rooms_[j];
-                if (a.x < b.x + b.w - kEps && b.x < a.x + a.w - kEps && a.z < b.z + b.d - kEps && b.z < a.z + a.d - kEps)
+                if (a.x < b.x + b.w - kEps && b.x < a.x + a.w - kEps && a.z < b.z + b.d - kEps &&
+                    b.z < a.z + a.d - kEps)
                     fail(b.where, "overlaps room " + inQuotes(a.name));
             }
     }
@@ -165,16 +179,23 @@ private:
         bool whole = false;
     };
     Beyond beyond(const Room& r, Side side, float s0, float s1) const {
-        float line = side == Side::North ? r.z + r.d : side == Side::South ? r.z : side == Side::East ? r.x + r.w : r.x;
+        float line = side == Side::North   ? r.z + r.d
+                     : side == Side::South ? r.z
+                     : side == Side::East  ? r.x + r.w
+                                           : r.x;
         float h0 = (runsAlongX(side) ? r.x : r.z) + s0, h1 = (runsAlongX(side) ? r.x : r.z) + s1;
         for (const auto& o : rooms_) {
             if (o.get() == &r) continue;
             Side back = opposite(side);
-            float oline = back == Side::North ? o->z + o->d : back == Side::South ? o->z : back == Side::East ? o->x + o->w : o->x;
+            float oline = back == Side::North   ? o->z + o->d
+                          : back == Side::South ? o->z
+                          : back == Side::East  ? o->x + o->w
+                                                : o->x;
             if (std::abs(oline - line) > kEps) continue;
             float lo = runsAlongX(side) ? o->x : o->z, hi = lo + o->length(back);
             if (h1 <= lo + kEps || h0 >= hi - kEps) continue;
-            bool whole = h0 >= lo + o->faceMin() + kCornerMargin - kEps && h1 <= hi - o->half() - kCornerMargin + kEps;
+            bool whole =
+                h0 >= lo + o->faceMin() + kCornerMargin - kEps && h1 <= hi - o->half() - kCornerMargin + kEps;
             return {o.get(), whole};
         }
         return {};
@@ -182,12 +203,14 @@ private:
 
     void addOpening(Room& r, Side side, Opening op, const std::string& where) {
         if (op.s0 < r.faceMin() + kCornerMargin - kEps || op.s1 > r.faceMax(side) - kCornerMargin + kEps)
-            fail(where, "does not fit in the " + std::string(sideName(side)) + " wall of room " + inQuotes(r.name) +
-                            " (keep it " + formatFloat(kCornerMargin) + " from the corners)");
+            fail(where, "does not fit in the " + std::string(sideName(side)) + " wall of room " +
+                            inQuotes(r.name) + " (keep it " + formatFloat(kCornerMargin) +
+                            " from the corners)");
         if (op.y1 > r.h - 0.1f + kEps) fail(where, "reaches above the walls of room " + inQuotes(r.name));
         for (const auto& o : r.openings[static_cast<int>(side)])
             if (op.s0 < o.s1 + kCornerMargin - kEps && o.s0 < op.s1 + kCornerMargin - kEps)
-                fail(where, "overlaps " + o.label + " in the " + std::string(sideName(side)) + " wall of room " + inQuotes(r.name));
+                fail(where, "overlaps " + o.label + " in the " + std::string(sideName(side)) +
+                                " wall of room " + inQuotes(r.name));
         r.openings[static_cast<int>(side)].push_back(std::move(op));
     }
 
@@ -195,21 +218,25 @@ private:
         Fields rf = roomFields(*r.spec, r.where);
         int i = 0;
         for (const auto& spec : rf.list("windows")) {
-            Fields f(spec, r.where + ": window " + std::to_string(++i), {"wall", "offset", "width", "height", "sill", "curtains"});
+            Fields f(spec, r.where + ": window " + std::to_string(++i),
+                     {"wall", "offset", "width", "height", "sill", "curtains"});
             Side side = parseSide(f, "wall");
             float s = f.number("offset", 0, r.length(side));
             float width = f.number("width", 1.2f, 0.4f, 4.0f), height = f.number("height", 1.2f, 0.3f, 2.5f);
             float sill = f.number("sill", 0.9f, 0.2f, 2.0f);
             std::string label = "the " + std::string(sideName(side)) + " window at " + formatFloat(s);
             if (Beyond b = beyond(r, side, s - width / 2, s + width / 2); b.room)
-                fail(f.where(), "a window belongs in an outside wall, but room " + inQuotes(b.room->name) + " lies beyond it");
+                fail(f.where(), "a window belongs in an outside wall, but room " + inQuotes(b.room->name) +
+                                    " lies beyond it");
             addOpening(r, side, {s - width / 2, s + width / 2, sill, sill + height, label}, f.where());
             std::optional<Rgba> curtains = f.colour("curtains");
             float spread = curtains ? 0.4f : 0.08f, top = sill + height + (curtains ? 0.38f : 0.08f);
             if (top > r.h - 0.02f) fail(f.where(), "its frame and curtains reach above the walls");
-            if (s - width / 2 - spread < r.faceMin() - kEps || s + width / 2 + spread > r.faceMax(side) + kEps)
+            if (s - width / 2 - spread < r.faceMin() - kEps ||
+                s + width / 2 + spread > r.faceMax(side) + kEps)
                 fail(f.where(), "its frame and curtains do not fit in the wall");
-            r.wallThings.push_back({side, s - width / 2 - spread, s + width / 2 + spread, sill - 0.06f, top, label});
+            r.wallThings.push_back(
+                {side, s - width / 2 - spread, s + width / 2 + spread, sill - 0.06f, top, label});
             buildWindow(r, side, s, width, height, sill, curtains);
         }
     }
@@ -229,7 +256,8 @@ private:
             door.width = f.number("width", kDoorWidth, 0.8f, 1.6f);
             door.height = f.number("height", kDoorHeight, 2.0f, 2.5f);
             std::string swing = f.text("swing", "in");
-            if (swing != "in" && swing != "out") fail(door.where, "swing: expected \"in\" or \"out\", got " + inQuotes(swing));
+            if (swing != "in" && swing != "out")
+                fail(door.where, "swing: expected \"in\" or \"out\", got " + inQuotes(swing));
             door.swingIntoOwner = swing == "in";
             // A colour paints the leaf; without one it shows the wood of the door texture.
             door.look = f.colour("color") ? plain(*f.colour("color"), 0.35f) : textured("Textures/Door");
@@ -240,29 +268,34 @@ private:
             float s0 = door.s - door.width / 2, s1 = door.s + door.width / 2;
             Beyond b = beyond(r, door.side, s0, s1);
             if (!b.room)
-                fail(door.where, "no room lies beyond the " + std::string(sideName(door.side)) + " wall of room " + inQuotes(r.name));
+                fail(door.where, "no room lies beyond the " + std::string(sideName(door.side)) +
+                                     " wall of room " + inQuotes(r.name));
             if (!b.whole)
-                fail(door.where, "the doorway must lie wholly within the wall of room " + inQuotes(b.room->name) + " (keep it " +
-                                     formatFloat(kCornerMargin) + " from its corners)");
+                fail(door.where, "the doorway must lie wholly within the wall of room " +
+                                     inQuotes(b.room->name) + " (keep it " + formatFloat(kCornerMargin) +
+                                     " from its corners)");
             addOpening(r, door.side, {s0, s1, 0, door.height, "door " + inQuotes(door.leaf)}, door.where);
             Side back = opposite(door.side);
             float houseAlong = (runsAlongX(door.side) ? r.x : r.z) + door.s;
             float t = houseAlong - (runsAlongX(back) ? b.room->x : b.room->z);
-            addOpening(*b.room, back, {t - door.width / 2, t + door.width / 2, 0, door.height, "door " + inQuotes(door.leaf)},
-                       door.where);
+            addOpening(
+                *b.room, back,
+                {t - door.width / 2, t + door.width / 2, 0, door.height, "door " + inQuotes(door.leaf)},
+                door.where);
             // Keep the leaf's sweep and the way through free of furniture, on both sides.
             float sweep = door.width + 0.1f, path = 0.7f;
             Room& swingRoom = door.swingIntoOwner ? r : *b.room;
             Room& otherRoom = door.swingIntoOwner ? *b.room : r;
             Side swingSide = door.swingIntoOwner ? door.side : back;
             float swingS = door.swingIntoOwner ? door.s : t, otherS = door.swingIntoOwner ? t : door.s;
-            swingRoom.things.push_back({Thing::Zone,
-                                        swingRoom.faceBox(swingSide, swingS - door.width / 2 - 0.05f, swingS + door.width / 2 + 0.05f,
-                                                          0, sweep, 0, door.height),
-                                        "the swing of door " + inQuotes(door.leaf)});
+            swingRoom.things.push_back(
+                {Thing::Zone,
+                 swingRoom.faceBox(swingSide, swingS - door.width / 2 - 0.05f,
+                                   swingS + door.width / 2 + 0.05f, 0, sweep, 0, door.height),
+                 "the swing of door " + inQuotes(door.leaf)});
             otherRoom.things.push_back({Thing::Zone,
-                                        otherRoom.faceBox(opposite(swingSide), otherS - door.width / 2, otherS + door.width / 2, 0,
-                                                          path, 0, door.height),
+                                        otherRoom.faceBox(opposite(swingSide), otherS - door.width / 2,
+                                                          otherS + door.width / 2, 0, path, 0, door.height),
                                         "the way through door " + inQuotes(door.leaf)});
             doors_.push_back(std::move(door));
         }
@@ -272,7 +305,8 @@ private:
     std::string nextDoorName() {
         for (;; ++autoDoors_) {
             std::string letters;
-            for (int n = autoDoors_; n >= 0; n = n / 26 - 1) letters.insert(letters.begin(), static_cast<char>('A' + n % 26));
+            for (int n = autoDoors_; n >= 0; n = n / 26 - 1)
+                letters.insert(letters.begin(), static_cast<char>('A' + n % 26));
             std::string cand = "Door " + letters + "0";
             if (!doorNames_.count(cand)) return cand;
         }
@@ -282,24 +316,29 @@ private:
     // 1 in it: a shut door's name ends in "0" and holds no other 0 or 1.
     void checkDoorName(const Door& door) {
         const std::string& n = door.leaf;
-        if (n.back() != '0') fail(door.where, "a door name ends in \"0\", the shut state (for example \"Door A0\")");
+        if (n.back() != '0')
+            fail(door.where, "a door name ends in \"0\", the shut state (for example \"Door A0\")");
         if (n.find_first_of("01") != n.size() - 1)
-            fail(door.where, "a door name may hold 0 or 1 only as its last character (\"Door 10\" would flip wrongly)");
+            fail(door.where,
+                 "a door name may hold 0 or 1 only as its last character (\"Door 10\" would flip wrongly)");
         if (n.find('/') != std::string::npos) fail(door.where, "a door name may not hold \"/\"");
         if (!doorNames_.insert(n).second) fail(door.where, "two doors have this name");
     }
 
     void buildShell(Room& r) {
         auto& kids = r.children;
-        Json floor = meshObject("Floor", {r.w / 2, -0.05f, r.d / 2}, {r.w, 0.1f, r.d}, "Box", tiled(r.floor, r.w, r.d));
+        Json floor = meshObject("Floor", {r.w / 2, -0.05f, r.d / 2}, {r.w, 0.1f, r.d}, "Box",
+                                tiled(r.floor, r.w, r.d));
         floor["tag"] = "Floor";
         floor["components"].push_back(unitCollider());
         kids.push_back(floor);
-        kids.push_back(meshObject("Ceiling", {r.w / 2, r.h + 0.05f, r.d / 2}, {r.w, 0.1f, r.d}, "Box", tiled(r.ceiling, r.w, r.d)));
-        kids.push_back({{"name", "Volume"},
-                        {"layer", "Rooms"},
-                        {"position", vecJson({r.w / 2, r.h / 2, r.d / 2})},
-                        {"components", Json::array({boxCollider({0, 0, 0}, {r.w - r.t, r.h, r.d - r.t}, true)})}});
+        kids.push_back(meshObject("Ceiling", {r.w / 2, r.h + 0.05f, r.d / 2}, {r.w, 0.1f, r.d}, "Box",
+                                  tiled(r.ceiling, r.w, r.d)));
+        kids.push_back(
+            {{"name", "Volume"},
+             {"layer", "Rooms"},
+             {"position", vecJson({r.w / 2, r.h / 2, r.d / 2})},
+             {"components", Json::array({boxCollider({0, 0, 0}, {r.w - r.t, r.h, r.d - r.t}, true)})}});
         Look skirting = plain(hex(0xfbf8f2), 0.4f);
         for (Side side : kSides) {
             auto ops = r.openings[static_cast<int>(side)];
@@ -309,15 +348,18 @@ private:
             auto piece = [&](float s0, float s1, float y0, float y1, bool skirt) {
                 if (s1 - s0 < 0.001f || y1 - y0 < 0.001f) return;
                 Vec3 c = r.facePoint(side, (s0 + s1) / 2, (y0 + y1) / 2, -r.half() / 2);
-                Vec3 size = runsAlongX(side) ? Vec3(s1 - s0, y1 - y0, r.half()) : Vec3(r.half(), y1 - y0, s1 - s0);
-                Json wall = meshObject(r.claim(r.freshName(base, false), r.where), c, size, "Box", tiled(r.wall, s1 - s0, y1 - y0));
+                Vec3 size =
+                    runsAlongX(side) ? Vec3(s1 - s0, y1 - y0, r.half()) : Vec3(r.half(), y1 - y0, s1 - s0);
+                Json wall = meshObject(r.claim(r.freshName(base, false), r.where), c, size, "Box",
+                                       tiled(r.wall, s1 - s0, y1 - y0));
                 wall["components"].push_back(unitCollider());
                 kids.push_back(wall);
                 float k0 = std::max(s0, r.faceMin()), k1 = std::min(s1, r.faceMax(side));
                 if (!skirt || k1 - k0 < 0.01f) return;
                 Vec3 kc = r.facePoint(side, (k0 + k1) / 2, 0.05f, 0.0075f);
                 Vec3 ks = runsAlongX(side) ? Vec3(k1 - k0, 0.1f, 0.015f) : Vec3(0.015f, 0.1f, k1 - k0);
-                kids.push_back(meshObject(r.claim(r.freshName(base + " Skirting", false), r.where), kc, ks, "Box", skirting));
+                kids.push_back(meshObject(r.claim(r.freshName(base + " Skirting", false), r.where), kc, ks,
+                                          "Box", skirting));
             };
             float cursor = start;
             for (const auto& op : ops) {
@@ -330,12 +372,15 @@ private:
         }
     }
 
-    void buildWindow(Room& r, Side side, float s, float ww, float wh, float sill, std::optional<Rgba> curtains) {
+    void buildWindow(Room& r, Side side, float s, float ww, float wh, float sill,
+                     std::optional<Rgba> curtains) {
         Look frame = plain(hex(0xfbf8f2), 0.4f);
         float back = -r.half() / 2;
         std::vector<Part> parts{
-            box("Glass", {0, sill + wh / 2, back}, {ww, wh, 0.02f}, glowing(hex(0xd6ecff, 0.55f), hex(0x9cc4e4))),
-            box("Sill", {0, sill - 0.02f, (0.08f - r.half()) / 2}, {ww + 0.16f, 0.04f, r.half() + 0.08f}, frame),
+            box("Glass", {0, sill + wh / 2, back}, {ww, wh, 0.02f},
+                glowing(hex(0xd6ecff, 0.55f), hex(0x9cc4e4))),
+            box("Sill", {0, sill - 0.02f, (0.08f - r.half()) / 2}, {ww + 0.16f, 0.04f, r.half() + 0.08f},
+                frame),
             box("Frame Top", {0, sill + wh + 0.03f, 0.01f}, {ww + 0.12f, 0.06f, 0.02f}, frame),
             box("Frame Left", {-ww / 2 - 0.03f, sill + wh / 2, 0.01f}, {0.06f, wh, 0.02f}, frame),
             box("Frame Right", {ww / 2 + 0.03f, sill + wh / 2, 0.01f}, {0.06f, wh, 0.02f}, frame),
@@ -344,15 +389,17 @@ private:
         };
         if (curtains) {
             float top = sill + wh + 0.3f;
-            parts.push_back(box("Curtain Rod", {0, top, 0.09f}, {ww + 0.8f, 0.025f, 0.025f}, plain(hex(0x8a6a4a))));
+            parts.push_back(
+                box("Curtain Rod", {0, top, 0.09f}, {ww + 0.8f, 0.025f, 0.025f}, plain(hex(0x8a6a4a))));
             for (float sx : {-1.0f, 1.0f})
-                parts.push_back(box("Curtain", {sx * (ww / 2 + 0.18f), (sill + top) / 2, 0.06f}, {0.36f, top - sill, 0.04f},
-                                    plain(*curtains, 0.1f)));
+                parts.push_back(box("Curtain", {sx * (ww / 2 + 0.18f), (sill + top) / 2, 0.06f},
+                                    {0.36f, top - sill, 0.04f}, plain(*curtains, 0.1f)));
         }
         Json window = partJson(group("", r.facePoint(side, s, 0, 0), parts));
         window["name"] = r.claim(r.freshName(sideTitle(side) + " Window", false), r.where);
         window["rotation"] = vecJson({0, yawFacing(inward(side)), 0});
-        window["components"] = Json::array({boxCollider({0, sill + wh / 2, back}, {ww, wh, r.half()}, false)});
+        window["components"] =
+            Json::array({boxCollider({0, sill + wh / 2, back}, {ww, wh, r.half()}, false)});
         r.children.push_back(window);
     }
 
@@ -363,7 +410,9 @@ private:
         float yaw = 0;
         for (float y : {0.0f, 90.0f, 180.0f, 270.0f}) {
             Quat q = yawQuat(y);
-            if (std::abs(glm::dot(q * kRight, along)) > 0.99f && glm::dot(q * yawQuat(90) * kRight, swingTo) > 0.99f) yaw = y;
+            if (std::abs(glm::dot(q * kRight, along)) > 0.99f &&
+                glm::dot(q * yawQuat(90) * kRight, swingTo) > 0.99f)
+                yaw = y;
         }
         const float w = door.width, h = door.height, lw = w - 0.04f, lh = h - 0.03f, thick = 0.045f;
         Look brass = plain(hex(0xd4a84b), 0.8f), trim = plain(hex(0xfbf8f2), 0.4f);
@@ -374,13 +423,17 @@ private:
                             {box("Spindle", {0, 0, 0}, {0.02f, 0.02f, thick + 0.06f}, brass),
                              box("Grip", {-0.06f, 0, thick / 2 + 0.028f}, {0.13f, 0.022f, 0.022f}, brass),
                              box("Grip", {-0.06f, 0, -thick / 2 - 0.028f}, {0.13f, 0.022f, 0.022f}, brass)});
-        Part hardware = group("Hardware", {lw - 0.08f, 1.0f, 0},
-                              {handle, box("Plate", {0, 0, thick / 2 + 0.002f}, {0.045f, 0.16f, 0.004f}, brass),
-                               box("Plate", {0, 0, -thick / 2 - 0.002f}, {0.045f, 0.16f, 0.004f}, brass)});
-        std::vector<Part> leafParts{hardware, box("Panel", {lw / 2, 0.02f + lh / 2, 0}, {lw, lh, thick}, door.look)};
+        Part hardware =
+            group("Hardware", {lw - 0.08f, 1.0f, 0},
+                  {handle, box("Plate", {0, 0, thick / 2 + 0.002f}, {0.045f, 0.16f, 0.004f}, brass),
+                   box("Plate", {0, 0, -thick / 2 - 0.002f}, {0.045f, 0.16f, 0.004f}, brass)});
+        std::vector<Part> leafParts{hardware,
+                                    box("Panel", {lw / 2, 0.02f + lh / 2, 0}, {lw, lh, thick}, door.look)};
         for (float face : {-1.0f, 1.0f}) {
-            leafParts.push_back(box("Inset", {lw / 2, 0.02f + lh * 0.72f, face * (thick / 2 + 0.003f)}, {lw - 0.24f, lh * 0.34f, 0.006f}, inset));
-            leafParts.push_back(box("Inset", {lw / 2, 0.02f + lh * 0.28f, face * (thick / 2 + 0.003f)}, {lw - 0.24f, lh * 0.4f, 0.006f}, inset));
+            leafParts.push_back(box("Inset", {lw / 2, 0.02f + lh * 0.72f, face * (thick / 2 + 0.003f)},
+                                    {lw - 0.24f, lh * 0.34f, 0.006f}, inset));
+            leafParts.push_back(box("Inset", {lw / 2, 0.02f + lh * 0.28f, face * (thick / 2 + 0.003f)},
+                                    {lw - 0.24f, lh * 0.4f, 0.006f}, inset));
         }
         Json leaf = partJson(group(door.leaf, {-w / 2 + 0.02f, 0, 0}, leafParts));
         leaf["tag"] = "Door";
@@ -388,16 +441,20 @@ private:
         leaf["components"] = Json::array({boxCollider({lw / 2, 0.02f + lh / 2, 0}, {lw, lh, thick}, false)});
 
         float depth = r.t + 0.03f;
-        Json frame = Json::array({partJson(box("Frame Left", {-w / 2 - 0.035f, (h + 0.07f) / 2, 0}, {0.07f, h + 0.07f, depth}, trim)),
-                                  partJson(box("Frame Right", {w / 2 + 0.035f, (h + 0.07f) / 2, 0}, {0.07f, h + 0.07f, depth}, trim)),
-                                  partJson(box("Frame Top", {0, h + 0.035f, 0}, {w + 0.14f, 0.07f, depth}, trim))});
+        Json frame =
+            Json::array({partJson(box("Frame Left", {-w / 2 - 0.035f, (h + 0.07f) / 2, 0},
+                                      {0.07f, h + 0.07f, depth}, trim)),
+                         partJson(box("Frame Right", {w / 2 + 0.035f, (h + 0.07f) / 2, 0},
+                                      {0.07f, h + 0.07f, depth}, trim)),
+                         partJson(box("Frame Top", {0, h + 0.035f, 0}, {w + 0.14f, 0.07f, depth}, trim))});
         std::string spaceName = door.leaf.substr(0, door.leaf.size() - 1);
         while (!spaceName.empty() && spaceName.back() == ' ') spaceName.pop_back();
         Json space = {{"name", r.claim(spaceName + " Doorway", door.where)},
                       {"layer", "Ignore Raycast"},
                       {"position", vecJson(r.facePoint(door.side, door.s, 0, -r.half()))},
                       {"rotation", vecJson({0, yaw, 0})},
-                      {"components", Json::array({{{"type", "DoorScript"}}, boxCollider({0, h / 2, 0}, {w, h, r.t + 1.8f}, true)})}};
+                      {"components", Json::array({{{"type", "DoorScript"}},
+                                                  boxCollider({0, h / 2, 0}, {w, h, r.t + 1.8f}, true)})}};
         Json kids = Json::array({leaf});
         for (auto& f : frame) kids.push_back(f);
         space["children"] = kids;
@@ -420,7 +477,8 @@ private:
         Box3 body{{at.x - in->x - kPlayerRadius, at.y + 0.05f, at.z - in->z - kPlayerRadius},
                   {at.x - in->x + kPlayerRadius, at.y + kPlayerHeight, at.z - in->z + kPlayerRadius}};
         for (const auto& t : in->things)
-            if (t.kind == Thing::Solid && overlap3(body, t.box)) fail(f.where(), "the player would start inside " + t.label);
+            if (t.kind == Thing::Solid && overlap3(body, t.box))
+                fail(f.where(), "the player would start inside " + t.label);
         return {{"position", vecJson(at)}, {"yaw", round4(yaw)}, {"room", in->name}};
     }
 
@@ -444,10 +502,12 @@ void installHouseExpander(SceneFiles& files) {
     files.addExpander("house", [f](const Json& entry) {
         Json compact;
         if (entry.contains("source")) {
-            if (!entry["source"].is_string()) throw std::runtime_error("source: expected a path, got " + entry["source"].dump());
+            if (!entry["source"].is_string())
+                throw std::runtime_error("source: expected a path, got " + entry["source"].dump());
             std::string source = entry["source"].get<std::string>();
             compact = f->readDocument(source);
-            if (!compact.is_object()) throw std::runtime_error(f->labelOf(source) + ": expected one house object");
+            if (!compact.is_object())
+                throw std::runtime_error(f->labelOf(source) + ": expected one house object");
         } else {
             compact = Json::object();
         }

@@ -9,8 +9,8 @@ namespace th::house_detail {
 
 Rgba parseColour(const Json& j) {
     auto bad = [&]() -> Rgba {
-        throw std::runtime_error("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)] in 0..1, got " +
-                                 j.dump());
+        throw std::runtime_error(
+            "expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)] in 0..1, got " + j.dump());
     };
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
@@ -36,7 +36,8 @@ Rgba parseColour(const Json& j) {
 
 Rgba shade(Rgba c, float f) {
     auto one = [f](float v) { return f <= 1 ? v * f : v + (1 - v) * (f - 1); };
-    return {std::clamp(one(c.r), 0.0f, 1.0f), std::clamp(one(c.g), 0.0f, 1.0f), std::clamp(one(c.b), 0.0f, 1.0f), c.a};
+    return {std::clamp(one(c.r), 0.0f, 1.0f), std::clamp(one(c.g), 0.0f, 1.0f),
+            std::clamp(one(c.b), 0.0f, 1.0f), c.a};
 }
 
 double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
@@ -70,7 +71,8 @@ Json lookJson(const Look& l) {
     Json m = {{"color", colourJson(l.color)}, {"smoothness", round4(l.smoothness)}};
     if (!l.texture.empty()) m["mainTexture"] = l.texture;
     if (!l.bump.empty()) m["bumpMap"] = l.bump;
-    if (l.tiling.x != 1 || l.tiling.y != 1) m["tiling"] = Json::array({round4(l.tiling.x), round4(l.tiling.y)});
+    if (l.tiling.x != 1 || l.tiling.y != 1)
+        m["tiling"] = Json::array({round4(l.tiling.x), round4(l.tiling.y)});
     if (l.emission) m["emission"] = colourJson(*l.emission);
     return m;
 }
@@ -91,7 +93,9 @@ Part mesh(const char* kind, std::string name, Vec3 pos, Vec3 size, Look look) {
 }
 }  // namespace
 
-Part box(std::string name, Vec3 pos, Vec3 size, Look look) { return mesh("Box", std::move(name), pos, size, std::move(look)); }
+Part box(std::string name, Vec3 pos, Vec3 size, Look look) {
+    return mesh("Box", std::move(name), pos, size, std::move(look));
+}
 Part sphere(std::string name, Vec3 pos, Vec3 size, Look look) {
     return mesh("Sphere", std::move(name), pos, size, std::move(look));
 }
@@ -161,13 +165,16 @@ Look chrome() { return plain(kChrome, 0.85f); }
 Look porcelain() { return plain(hex(0xfafafa), 0.75f); }
 
 // The item's main look: a given colour paints it plainly, otherwise its own look stays.
-Look mainOr(const ItemOptions& o, Look fallback) { return o.color ? plain(*o.color, fallback.smoothness) : fallback; }
+Look mainOr(const ItemOptions& o, Look fallback) {
+    return o.color ? plain(*o.color, fallback.smoothness) : fallback;
+}
 Rgba accentOr(const ItemOptions& o, Rgba fallback) { return o.accent ? *o.accent : fallback; }
 Vec2 sizeOr(const ItemOptions& o, Vec2 fallback, Vec2 lo, Vec2 hi, const char* what) {
     Vec2 s = o.size ? *o.size : fallback;
     if (s.x < lo.x || s.y < lo.y || s.x > hi.x || s.y > hi.y)
-        throw std::runtime_error(std::string("size of a ") + what + " must lie between [" + formatFloat(lo.x) + ", " +
-                                 formatFloat(lo.y) + "] and [" + formatFloat(hi.x) + ", " + formatFloat(hi.y) + "]");
+        throw std::runtime_error(std::string("size of a ") + what + " must lie between [" +
+                                 formatFloat(lo.x) + ", " + formatFloat(lo.y) + "] and [" +
+                                 formatFloat(hi.x) + ", " + formatFloat(hi.y) + "]");
     return s;
 }
 
@@ -202,7 +209,8 @@ Item armchair(const ItemOptions& o) {
     auto& p = it.parts;
     p.push_back(box("Base", {0, 0.27f, 0}, {0.9f, 0.3f, 0.84f}, main));
     p.push_back(box("Seat Cushion", {0, 0.48f, 0.09f}, {0.56f, 0.12f, 0.64f}, main));
-    for (float sx : {-1.0f, 1.0f}) p.push_back(box("Arm", {sx * 0.36f, 0.4f, 0}, {0.18f, 0.56f, 0.84f}, main));
+    for (float sx : {-1.0f, 1.0f})
+        p.push_back(box("Arm", {sx * 0.36f, 0.4f, 0}, {0.18f, 0.56f, 0.84f}, main));
     p.push_back(box("Back", {0, 0.7f, -0.33f}, {0.9f, 0.56f, 0.18f}, main));
     Part pillow = box("Pillow", {0, 0.68f, -0.18f}, {0.38f, 0.32f, 0.1f}, plain(accentOr(o, kCream), 0.1f));
     pillow.rot = {-12, 0, 0};
@@ -211,7 +219,8 @@ Item armchair(const ItemOptions& o) {
     return it;
 }
 
-Item bedWith(const ItemOptions& o, float width, float length, Look frame, Rgba duvet, std::optional<Rgba> throwColour) {
+Item bedWith(const ItemOptions& o, float width, float length, Look frame, Rgba duvet,
+             std::optional<Rgba> throwColour) {
     Item it;
     it.canMove = false;
     auto& p = it.parts;
@@ -224,11 +233,13 @@ Item bedWith(const ItemOptions& o, float width, float length, Look frame, Rgba d
     int pillows = width > 1.2f ? 2 : 1;
     for (int i = 0; i < pillows; ++i) {
         float x = pillows == 1 ? 0 : (i == 0 ? -0.37f : 0.37f);
-        p.push_back(box("Pillow", {x, 0.56f, -h + 0.3f}, {pillows == 1 ? 0.6f : 0.58f, 0.13f, 0.36f}, plain(kCream, 0.1f)));
+        p.push_back(box("Pillow", {x, 0.56f, -h + 0.3f}, {pillows == 1 ? 0.6f : 0.58f, 0.13f, 0.36f},
+                        plain(kCream, 0.1f)));
     }
     p.push_back(box("Headboard", {0, 0.58f, -h + 0.02f}, {width + 0.1f, 1.1f, 0.08f}, frame));
     if (throwColour)
-        p.push_back(box("Throw", {0, 0.555f, h - 0.4f}, {width - 0.02f, 0.02f, 0.45f}, plain(*throwColour, 0.1f)));
+        p.push_back(
+            box("Throw", {0, 0.555f, h - 0.4f}, {width - 0.02f, 0.02f, 0.45f}, plain(*throwColour, 0.1f)));
     return it;
 }
 
@@ -282,11 +293,13 @@ Item desk(const ItemOptions& o) {
     float dx = s.x / 2 - 0.21f;
     p.push_back(box("Drawers", {dx, 0.36f, 0}, {0.4f, 0.71f, s.y - 0.04f}, main));
     for (float y : {0.18f, 0.42f, 0.62f}) {
-        p.push_back(box("Drawer Front", {dx, y, s.y / 2 - 0.015f}, {0.36f, 0.17f, 0.01f}, plain(accentOr(o, kSage))));
+        p.push_back(
+            box("Drawer Front", {dx, y, s.y / 2 - 0.015f}, {0.36f, 0.17f, 0.01f}, plain(accentOr(o, kSage))));
         p.push_back(sphere("Knob", {dx, y, s.y / 2 - 0.005f}, Vec3(0.03f), plain(kBrass, 0.7f)));
     }
     for (float sz : {-1.0f, 1.0f})
-        p.push_back(box("Leg", {-s.x / 2 + 0.04f, 0.36f, sz * (s.y / 2 - 0.04f)}, {0.05f, 0.71f, 0.05f}, main));
+        p.push_back(
+            box("Leg", {-s.x / 2 + 0.04f, 0.36f, sz * (s.y / 2 - 0.04f)}, {0.05f, 0.71f, 0.05f}, main));
     return it;
 }
 
@@ -297,7 +310,8 @@ Item chair(const ItemOptions& o) {
     auto& p = it.parts;
     p.push_back(box("Seat", {0, 0.45f, 0}, {0.44f, 0.05f, 0.44f}, main));
     legs(p, 0.19f, 0.19f, 0.43f, 0.04f, main);
-    for (float sx : {-1.0f, 1.0f}) p.push_back(box("Post", {sx * 0.19f, 0.72f, -0.2f}, {0.04f, 0.5f, 0.04f}, main));
+    for (float sx : {-1.0f, 1.0f})
+        p.push_back(box("Post", {sx * 0.19f, 0.72f, -0.2f}, {0.04f, 0.5f, 0.04f}, main));
     p.push_back(box("Backrest", {0, 0.86f, -0.2f}, {0.42f, 0.14f, 0.03f}, main));
     if (o.accent) p.push_back(box("Cushion", {0, 0.49f, 0.01f}, {0.4f, 0.03f, 0.4f}, plain(*o.accent, 0.1f)));
     return it;
@@ -319,14 +333,17 @@ Item wardrobe(const ItemOptions& o) {
     float front = s.y / 2;
     auto& p = it.parts;
     p.push_back(box("Body", {0, 1.03f, 0}, {s.x, 1.94f, s.y}, main));
-    p.push_back(box("Plinth", {0, 0.04f, 0}, {s.x - 0.04f, 0.08f, s.y - 0.04f}, plain(shade(main.color, 0.7f))));
+    p.push_back(
+        box("Plinth", {0, 0.04f, 0}, {s.x - 0.04f, 0.08f, s.y - 0.04f}, plain(shade(main.color, 0.7f))));
     p.push_back(box("Crown", {0, 2.02f, 0}, {s.x + 0.04f, 0.04f, s.y + 0.02f}, main));
     for (float sx : {-1.0f, 1.0f}) {
         p.push_back(box("Door Panel", {sx * s.x / 4, 1.03f, front + 0.004f}, {s.x / 2 - 0.12f, 1.7f, 0.008f},
                         plain(shade(main.color, 0.95f), 0.3f)));
-        p.push_back(sphere("Knob", {sx * 0.06f, 1.05f, front + 0.02f}, Vec3(0.04f), plain(accentOr(o, kBrass), 0.7f)));
+        p.push_back(sphere("Knob", {sx * 0.06f, 1.05f, front + 0.02f}, Vec3(0.04f),
+                           plain(accentOr(o, kBrass), 0.7f)));
     }
-    p.push_back(box("Door Gap", {0, 1.03f, front + 0.002f}, {0.012f, 1.86f, 0.006f}, plain(shade(main.color, 0.6f))));
+    p.push_back(
+        box("Door Gap", {0, 1.03f, front + 0.002f}, {0.012f, 1.86f, 0.006f}, plain(shade(main.color, 0.6f))));
     return it;
 }
 
@@ -335,7 +352,8 @@ Item bookshelf(const ItemOptions& o) {
     Vec2 s = sizeOr(o, {1.0f, 0.32f}, {0.5f, 0.25f}, {2.0f, 0.5f}, "bookshelf");
     Look main = mainOr(o, wood());
     auto& p = it.parts;
-    for (float sx : {-1.0f, 1.0f}) p.push_back(box("Side", {sx * (s.x / 2 - 0.01f), 0.9f, 0}, {0.02f, 1.8f, s.y}, main));
+    for (float sx : {-1.0f, 1.0f})
+        p.push_back(box("Side", {sx * (s.x / 2 - 0.01f), 0.9f, 0}, {0.02f, 1.8f, s.y}, main));
     p.push_back(box("Back", {0, 0.9f, -s.y / 2 + 0.005f}, {s.x, 1.8f, 0.01f}, plain(accentOr(o, kCream))));
     const float shelves[] = {0.04f, 0.46f, 0.88f, 1.3f, 1.79f};
     for (float y : shelves) p.push_back(box("Shelf", {0, y, 0}, {s.x - 0.04f, 0.02f, s.y}, main));
@@ -348,7 +366,8 @@ Item bookshelf(const ItemOptions& o) {
             float h = 0.22f + 0.03f * static_cast<float>((n * 5) % 4);
             if (x + w > limit) break;
             float y = shelves[shelf] + 0.01f + h / 2;
-            p.push_back(box("Book", {x + w / 2, y, 0.01f}, {w - 0.004f, h, s.y * 0.7f}, plain(kBookColours[n % 8], 0.3f)));
+            p.push_back(box("Book", {x + w / 2, y, 0.01f}, {w - 0.004f, h, s.y * 0.7f},
+                            plain(kBookColours[n % 8], 0.3f)));
             x += w;
             ++n;
         }
@@ -366,9 +385,12 @@ Item plantSized(const ItemOptions& o, float k) {
     p.push_back(cylinder("Rim", Vec3(0, 0.32f, 0) * k, Vec3(0.38f, 0.04f, 0.38f) * k, pot));
     p.push_back(cylinder("Soil", Vec3(0, 0.345f, 0) * k, Vec3(0.3f, 0.01f, 0.3f) * k, plain(hex(0x5a3b22))));
     p.push_back(sphere("Leaves", Vec3(0, 0.62f, 0) * k, Vec3(0.55f, 0.5f, 0.55f) * k, plain(leaf, 0.3f)));
-    p.push_back(sphere("Leaves", Vec3(0.12f, 0.82f, 0.05f) * k, Vec3(0.36f) * k, plain(shade(leaf, 1.15f), 0.3f)));
-    p.push_back(sphere("Leaves", Vec3(-0.1f, 0.78f, -0.08f) * k, Vec3(0.34f) * k, plain(shade(leaf, 0.85f), 0.3f)));
-    p.push_back(sphere("Leaves", Vec3(0.02f, 0.95f, -0.02f) * k, Vec3(0.26f) * k, plain(shade(leaf, 1.3f), 0.3f)));
+    p.push_back(
+        sphere("Leaves", Vec3(0.12f, 0.82f, 0.05f) * k, Vec3(0.36f) * k, plain(shade(leaf, 1.15f), 0.3f)));
+    p.push_back(
+        sphere("Leaves", Vec3(-0.1f, 0.78f, -0.08f) * k, Vec3(0.34f) * k, plain(shade(leaf, 0.85f), 0.3f)));
+    p.push_back(
+        sphere("Leaves", Vec3(0.02f, 0.95f, -0.02f) * k, Vec3(0.26f) * k, plain(shade(leaf, 1.3f), 0.3f)));
     return it;
 }
 Item plant(const ItemOptions& o) { return plantSized(o, 1.0f); }
@@ -384,12 +406,14 @@ Item tv(const ItemOptions& o) {
     auto& p = it.parts;
     p.push_back(box("Stand", {0, 0.25f, 0}, {1.5f, 0.42f, 0.42f}, stand));
     for (float sx : {-1.0f, 1.0f})
-        p.push_back(box("Stand Door", {sx * 0.37f, 0.25f, 0.213f}, {0.72f, 0.36f, 0.008f}, plain(shade(stand.color, 1.1f))));
+        p.push_back(box("Stand Door", {sx * 0.37f, 0.25f, 0.213f}, {0.72f, 0.36f, 0.008f},
+                        plain(shade(stand.color, 1.1f))));
     legs(p, 0.7f, 0.17f, 0.04f, 0.04f, plain(kWoodDark));
     p.push_back(box("Foot", {0, 0.47f, -0.05f}, {0.32f, 0.02f, 0.18f}, plain(kCharcoal, 0.6f)));
     p.push_back(box("Neck", {0, 0.51f, -0.06f}, {0.06f, 0.06f, 0.04f}, plain(kCharcoal, 0.6f)));
     p.push_back(box("Screen", {0, 0.86f, -0.05f}, {1.15f, 0.68f, 0.05f}, plain(kCharcoal, 0.7f)));
-    p.push_back(box("Picture", {0, 0.87f, -0.023f}, {1.08f, 0.6f, 0.005f}, glowing(hex(0x2c5d8a), hex(0x1a3550))));
+    p.push_back(
+        box("Picture", {0, 0.87f, -0.023f}, {1.08f, 0.6f, 0.005f}, glowing(hex(0x2c5d8a), hex(0x1a3550))));
     return it;
 }
 
@@ -399,8 +423,10 @@ Item rug(const ItemOptions& o) {
     it.collider = false;
     it.flat = true;
     Vec2 s = sizeOr(o, {2.0f, 1.4f}, {0.4f, 0.4f}, {5.0f, 5.0f}, "rug");
-    it.parts.push_back(box("Border", {0, 0.006f, 0}, {s.x, 0.012f, s.y}, plain(accentOr(o, hex(0xf2e8cf)), 0.05f)));
-    Look inner = o.color ? plain(*o.color, 0.05f) : textured("Textures/Carpet", kWhite, {s.x / 1.5f, s.y / 1.5f});
+    it.parts.push_back(
+        box("Border", {0, 0.006f, 0}, {s.x, 0.012f, s.y}, plain(accentOr(o, hex(0xf2e8cf)), 0.05f)));
+    Look inner =
+        o.color ? plain(*o.color, 0.05f) : textured("Textures/Carpet", kWhite, {s.x / 1.5f, s.y / 1.5f});
     it.parts.push_back(box("Weave", {0, 0.0135f, 0}, {s.x - 0.16f, 0.003f, s.y - 0.16f}, inner));
     return it;
 }
@@ -413,13 +439,16 @@ Item kitchenCounter(const ItemOptions& o) {
     float front = s.y / 2 - 0.01f;
     auto& p = it.parts;
     p.push_back(box("Cabinets", {0, 0.45f, -0.01f}, {s.x, 0.8f, s.y - 0.02f}, body));
-    p.push_back(box("Kick", {0, 0.04f, -0.03f}, {s.x - 0.02f, 0.08f, s.y - 0.06f}, plain(shade(body.color, 0.6f))));
-    p.push_back(box("Worktop", {0, 0.87f, 0}, {s.x + 0.02f, 0.04f, s.y + 0.02f}, plain(accentOr(o, hex(0xf2ede4)), 0.5f)));
+    p.push_back(
+        box("Kick", {0, 0.04f, -0.03f}, {s.x - 0.02f, 0.08f, s.y - 0.06f}, plain(shade(body.color, 0.6f))));
+    p.push_back(box("Worktop", {0, 0.87f, 0}, {s.x + 0.02f, 0.04f, s.y + 0.02f},
+                    plain(accentOr(o, hex(0xf2ede4)), 0.5f)));
     int doors = std::max(1, static_cast<int>(s.x / 0.6f));
     float dw = s.x / static_cast<float>(doors);
     for (int i = 0; i < doors; ++i) {
         float x = -s.x / 2 + dw * (static_cast<float>(i) + 0.5f);
-        p.push_back(box("Door", {x, 0.46f, front}, {dw - 0.02f, 0.72f, 0.01f}, plain(shade(body.color, 1.08f), 0.3f)));
+        p.push_back(box("Door", {x, 0.46f, front}, {dw - 0.02f, 0.72f, 0.01f},
+                        plain(shade(body.color, 1.08f), 0.3f)));
         p.push_back(box("Handle", {x + (i % 2 ? -1.0f : 1.0f) * (dw / 2 - 0.07f), 0.7f, front + 0.015f},
                         {0.02f, 0.14f, 0.02f}, chrome()));
     }
@@ -432,7 +461,8 @@ Item kitchenCounter(const ItemOptions& o) {
         p.push_back(cylinder("Bowl", {bx, 0.925f, 0}, {0.3f, 0.07f, 0.3f}, plain(kNavy, 0.6f)));
         const Vec3 fruit[] = {{-0.06f, 0.97f, 0.02f}, {0.06f, 0.97f, -0.03f}, {0.0f, 1.0f, 0.05f}};
         for (int i = 0; i < 3; ++i)
-            p.push_back(sphere("Orange", {bx + fruit[i].x, fruit[i].y, fruit[i].z}, Vec3(0.08f), plain(hex(0xf4a259), 0.4f)));
+            p.push_back(sphere("Orange", {bx + fruit[i].x, fruit[i].y, fruit[i].z}, Vec3(0.08f),
+                               plain(hex(0xf4a259), 0.4f)));
     }
     return it;
 }
@@ -446,7 +476,8 @@ Item stove(const ItemOptions& o) {
     p.push_back(box("Hob", {0, 0.875f, 0}, {0.62f, 0.03f, 0.62f}, plain(kCharcoal, 0.8f)));
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f})
-            p.push_back(cylinder("Burner", {sx * 0.14f, 0.893f, sz * 0.14f}, {0.16f, 0.006f, 0.16f}, plain(hex(0x45454c))));
+            p.push_back(cylinder("Burner", {sx * 0.14f, 0.893f, sz * 0.14f}, {0.16f, 0.006f, 0.16f},
+                                 plain(hex(0x45454c))));
     p.push_back(box("Oven Door", {0, 0.38f, 0.303f}, {0.52f, 0.44f, 0.01f}, plain(hex(0x2f3338), 0.8f)));
     p.push_back(box("Oven Handle", {0, 0.64f, 0.33f}, {0.44f, 0.025f, 0.025f}, chrome()));
     for (float x : {-0.2f, -0.07f, 0.07f, 0.2f})
@@ -465,7 +496,8 @@ Item fridge(const ItemOptions& o) {
     p.push_back(box("Handle", {0.28f, 0.95f, 0.36f}, {0.025f, 0.4f, 0.03f}, chrome()));
     const Vec3 magnets[] = {{-0.15f, 1.5f, 0}, {-0.02f, 1.56f, 0}, {-0.1f, 1.05f, 0}};
     for (int i = 0; i < 3; ++i)
-        p.push_back(box("Magnet", {magnets[i].x, magnets[i].y, 0.345f}, {0.07f, 0.07f, 0.01f}, plain(kBookColours[i * 2], 0.4f)));
+        p.push_back(box("Magnet", {magnets[i].x, magnets[i].y, 0.345f}, {0.07f, 0.07f, 0.01f},
+                        plain(kBookColours[i * 2], 0.4f)));
     return it;
 }
 
@@ -480,7 +512,8 @@ Item bathtub(const ItemOptions& o) {
     Look water = plain(hex(0x9fd3e6, 0.8f), 0.9f);
     p.push_back(box("Water", {0, 0.42f, 0}, {1.54f, 0.02f, 0.6f}, water));
     for (float x : {-0.3f, -0.18f, 0.1f})
-        p.push_back(sphere("Foam", {x, 0.44f, -0.12f + x * 0.2f}, {0.14f, 0.06f, 0.12f}, plain(kWhite, 0.5f)));
+        p.push_back(
+            sphere("Foam", {x, 0.44f, -0.12f + x * 0.2f}, {0.14f, 0.06f, 0.12f}, plain(kWhite, 0.5f)));
     Rgba duck = accentOr(o, hex(0xffd23f));
     p.push_back(sphere("Duck", {0.35f, 0.46f, 0.05f}, {0.1f, 0.08f, 0.12f}, plain(duck, 0.6f)));
     p.push_back(sphere("Duck Head", {0.35f, 0.52f, 0.1f}, Vec3(0.065f), plain(duck, 0.6f)));
@@ -523,7 +556,8 @@ Item floorLamp(const ItemOptions& o) {
     auto& p = it.parts;
     p.push_back(cylinder("Base", {0, 0.02f, 0}, {0.32f, 0.04f, 0.32f}, plain(accentOr(o, kBrass), 0.7f)));
     p.push_back(cylinder("Pole", {0, 0.76f, 0}, {0.03f, 1.44f, 0.03f}, plain(accentOr(o, kBrass), 0.7f)));
-    p.push_back(cylinder("Shade", {0, 1.5f, 0}, {0.42f, 0.32f, 0.42f}, glowing(shadeColour, shade(kWarmGlow, 0.55f))));
+    p.push_back(cylinder("Shade", {0, 1.5f, 0}, {0.42f, 0.32f, 0.42f},
+                         glowing(shadeColour, shade(kWarmGlow, 0.55f))));
     p.push_back(sphere("Bulb", {0, 1.4f, 0}, Vec3(0.1f), glowing(kWhite, kWarmGlow)));
     return it;
 }
@@ -545,7 +579,8 @@ Item ceilingLamp(const ItemOptions& o) {
     auto& p = it.parts;
     p.push_back(cylinder("Rose", {0, -0.015f, 0}, {0.12f, 0.03f, 0.12f}, plain(kOffWhite)));
     p.push_back(cylinder("Cord", {0, -0.3f, 0}, {0.015f, 0.56f, 0.015f}, plain(kCharcoal)));
-    p.push_back(cylinder("Shade", {0, -0.62f, 0}, {0.4f, 0.2f, 0.4f}, glowing(o.color ? *o.color : kMustard, shade(kWarmGlow, 0.4f))));
+    p.push_back(cylinder("Shade", {0, -0.62f, 0}, {0.4f, 0.2f, 0.4f},
+                         glowing(o.color ? *o.color : kMustard, shade(kWarmGlow, 0.4f))));
     p.push_back(sphere("Bulb", {0, -0.72f, 0}, Vec3(0.12f), glowing(kWhite, kWarmGlow)));
     return it;
 }
@@ -582,7 +617,7 @@ Item globe(const ItemOptions& o) {
     auto& p = it.parts;
     p.push_back(cylinder("Foot", {0, 0.02f, 0}, {0.32f, 0.04f, 0.32f}, plain(kWoodDark, 0.4f)));
     p.push_back(cylinder("Stem", {0, 0.42f, 0}, {0.035f, 0.76f, 0.035f}, plain(kBrass, 0.7f)));
-    const Vec3 lands[] = {{0.6f, 0.5f, 0.6f}, {-0.7f, 0.2f, 0.6f}, {0.2f, -0.4f, 0.9f},
+    const Vec3 lands[] = {{0.6f, 0.5f, 0.6f},   {-0.7f, 0.2f, 0.6f},  {0.2f, -0.4f, 0.9f},
                           {-0.5f, 0.6f, -0.6f}, {0.7f, -0.2f, -0.6f}, {0.0f, 0.95f, 0.2f}};
     std::vector<Part> ball{sphere("Sea", {0, 0, 0}, Vec3(0.42f), sea)};
     for (int i = 0; i < 6; ++i) {
@@ -615,7 +650,8 @@ Item cat(const ItemOptions& o) {
     Rgba fur = o.color ? *o.color : hex(0xe8954a);
     Look coat = plain(fur, 0.15f);
     auto& p = it.parts;
-    p.push_back(sphere("Cushion", {0, 0.05f, 0}, {0.62f, 0.1f, 0.72f}, plain(accentOr(o, hex(0xb8a1d9)), 0.1f)));
+    p.push_back(
+        sphere("Cushion", {0, 0.05f, 0}, {0.62f, 0.1f, 0.72f}, plain(accentOr(o, hex(0xb8a1d9)), 0.1f)));
     p.push_back(sphere("Body", {0, 0.22f, -0.04f}, {0.3f, 0.26f, 0.48f}, coat));
     p.push_back(sphere("Head", {0, 0.36f, 0.22f}, {0.25f, 0.22f, 0.22f}, coat));
     for (float sx : {-1.0f, 1.0f}) {
@@ -639,14 +675,18 @@ Item goldfishBowl(const ItemOptions& o) {
     it.canMove = false;
     Rgba fish = o.color ? *o.color : hex(0xff8c2b);
     auto& p = it.parts;
-    p.push_back(cylinder("Stand Foot", {0, 0.015f, 0}, {0.32f, 0.03f, 0.32f}, plain(accentOr(o, kOffWhite), 0.4f)));
-    p.push_back(cylinder("Stand Leg", {0, 0.31f, 0}, {0.06f, 0.56f, 0.06f}, plain(accentOr(o, kOffWhite), 0.4f)));
-    p.push_back(cylinder("Stand Top", {0, 0.6f, 0}, {0.5f, 0.04f, 0.5f}, plain(accentOr(o, kOffWhite), 0.4f)));
+    p.push_back(
+        cylinder("Stand Foot", {0, 0.015f, 0}, {0.32f, 0.03f, 0.32f}, plain(accentOr(o, kOffWhite), 0.4f)));
+    p.push_back(
+        cylinder("Stand Leg", {0, 0.31f, 0}, {0.06f, 0.56f, 0.06f}, plain(accentOr(o, kOffWhite), 0.4f)));
+    p.push_back(
+        cylinder("Stand Top", {0, 0.6f, 0}, {0.5f, 0.04f, 0.5f}, plain(accentOr(o, kOffWhite), 0.4f)));
     p.push_back(cylinder("Gravel", {0, 0.635f, 0}, {0.22f, 0.03f, 0.22f}, plain(hex(0xe9d8a6))));
     Part body = sphere("Body", {0, 0, 0}, {0.08f, 0.075f, 0.13f}, plain(fish, 0.6f));
     Part tail = box("Tail", {0, 0.005f, -0.08f}, {0.01f, 0.07f, 0.05f}, plain(shade(fish, 1.2f), 0.6f));
     Part fin = box("Fin", {0, 0.045f, -0.01f}, {0.008f, 0.03f, 0.05f}, plain(shade(fish, 1.2f), 0.6f));
-    Part eyes = blinkingEyes({0, 0.012f, 0.04f}, 0.036f, Vec3(0.022f), plain(kCharcoal, 0.9f), plain(shade(fish, 0.7f)));
+    Part eyes = blinkingEyes({0, 0.012f, 0.04f}, 0.036f, Vec3(0.022f), plain(kCharcoal, 0.9f),
+                             plain(shade(fish, 0.7f)));
     Part swimmer = group("Goldfish", {0.02f, 0.78f, 0}, {body, tail, fin, eyes});
     swimmer.rot = {0, 35, 0};
     p.push_back(swimmer);
@@ -670,8 +710,10 @@ Item picture(const ItemOptions& o) {
     auto& p = it.parts;
     p.push_back(box("Frame", {0, 0, 0.015f}, {s.x, s.y, 0.03f}, plain(accentOr(o, kWoodDark), 0.4f)));
     p.push_back(box("Sky", {0, 0, 0.031f}, {s.x - 0.08f, s.y - 0.08f, 0.004f}, plain(hex(0xcfe8f0), 0.1f)));
-    p.push_back(box("Hill", {-0.12f * s.x, -0.22f * s.y, 0.0345f}, {0.56f * s.x, 0.3f * s.y, 0.003f}, plain(hex(0x81b29a), 0.1f)));
-    p.push_back(box("Hill", {0.18f * s.x, -0.26f * s.y, 0.036f}, {0.5f * s.x, 0.22f * s.y, 0.003f}, plain(kTeal, 0.1f)));
+    p.push_back(box("Hill", {-0.12f * s.x, -0.22f * s.y, 0.0345f}, {0.56f * s.x, 0.3f * s.y, 0.003f},
+                    plain(hex(0x81b29a), 0.1f)));
+    p.push_back(box("Hill", {0.18f * s.x, -0.26f * s.y, 0.036f}, {0.5f * s.x, 0.22f * s.y, 0.003f},
+                    plain(kTeal, 0.1f)));
     p.push_back(sphere("Sun", {0.22f * s.x, 0.18f * s.y, 0.035f}, {0.18f * s.y, 0.18f * s.y, 0.004f},
                        plain(o.color ? *o.color : kMustard, 0.1f)));
     return it;
@@ -681,7 +723,8 @@ Item mirror(const ItemOptions& o) {
     Item it = wallItem(1.5f);
     Vec2 s = sizeOr(o, {0.6f, 0.9f}, {0.3f, 0.3f}, {1.6f, 1.8f}, "mirror");
     it.parts.push_back(box("Frame", {0, 0, 0.015f}, {s.x, s.y, 0.03f}, plain(accentOr(o, kBrass), 0.7f)));
-    it.parts.push_back(box("Glass", {0, 0, 0.032f}, {s.x - 0.08f, s.y - 0.08f, 0.004f}, plain(hex(0xdfe9ee), 0.97f)));
+    it.parts.push_back(
+        box("Glass", {0, 0, 0.032f}, {s.x - 0.08f, s.y - 0.08f, 0.004f}, plain(hex(0xdfe9ee), 0.97f)));
     return it;
 }
 
@@ -708,11 +751,17 @@ Item wallShelf(const ItemOptions& o) {
     Look plank = mainOr(o, wood());
     auto& p = it.parts;
     p.push_back(box("Plank", {0, 0, s.y / 2}, {s.x, 0.03f, s.y}, plank));
-    for (float sx : {-1.0f, 1.0f}) p.push_back(box("Bracket", {sx * s.x * 0.35f, -0.07f, 0.05f}, {0.02f, 0.12f, 0.1f}, plain(kCharcoal)));
+    for (float sx : {-1.0f, 1.0f})
+        p.push_back(
+            box("Bracket", {sx * s.x * 0.35f, -0.07f, 0.05f}, {0.02f, 0.12f, 0.1f}, plain(kCharcoal)));
     for (int i = 0; i < 4; ++i)
-        p.push_back(box("Book", {-s.x / 2 + 0.08f + 0.045f * static_cast<float>(i), 0.13f + 0.01f * static_cast<float>(i % 2), s.y / 2},
-                        {0.04f, 0.22f + 0.02f * static_cast<float>(i % 2), s.y * 0.7f}, plain(kBookColours[(i * 3) % 8], 0.3f)));
-    p.push_back(cylinder("Pot", {s.x / 2 - 0.14f, 0.08f, s.y / 2}, {0.1f, 0.13f, 0.1f}, plain(accentOr(o, hex(0xc8664b)), 0.3f)));
+        p.push_back(box("Book",
+                        {-s.x / 2 + 0.08f + 0.045f * static_cast<float>(i),
+                         0.13f + 0.01f * static_cast<float>(i % 2), s.y / 2},
+                        {0.04f, 0.22f + 0.02f * static_cast<float>(i % 2), s.y * 0.7f},
+                        plain(kBookColours[(i * 3) % 8], 0.3f)));
+    p.push_back(cylinder("Pot", {s.x / 2 - 0.14f, 0.08f, s.y / 2}, {0.1f, 0.13f, 0.1f},
+                         plain(accentOr(o, hex(0xc8664b)), 0.3f)));
     p.push_back(sphere("Leaves", {s.x / 2 - 0.14f, 0.2f, s.y / 2}, Vec3(0.15f), plain(kLeaf, 0.3f)));
     return it;
 }
@@ -725,7 +774,8 @@ Item toyBox(const ItemOptions& o) {
     p.push_back(box("Chest", {0, 0.22f, 0}, {0.8f, 0.42f, 0.45f}, main));
     p.push_back(box("Lid", {0, 0.45f, 0}, {0.82f, 0.04f, 0.47f}, plain(accentOr(o, hex(0xf6bd60)), 0.3f)));
     const Vec3 blocks[] = {{-0.22f, 0.52f, 0.05f}, {0.0f, 0.52f, -0.06f}, {0.2f, 0.52f, 0.08f}};
-    for (int i = 0; i < 3; ++i) p.push_back(box("Block", blocks[i], Vec3(0.1f), plain(kBookColours[i * 3 % 8], 0.4f)));
+    for (int i = 0; i < 3; ++i)
+        p.push_back(box("Block", blocks[i], Vec3(0.1f), plain(kBookColours[i * 3 % 8], 0.4f)));
     return it;
 }
 
@@ -737,13 +787,15 @@ Item sideboard(const ItemOptions& o) {
     p.push_back(box("Body", {0, 0.44f, 0}, {s.x, 0.72f, s.y}, body));
     legs(p, s.x / 2 - 0.06f, s.y / 2 - 0.06f, 0.08f, 0.04f, plain(kWoodDark));
     for (int i = 0; i < 3; ++i)
-        p.push_back(box("Door", {(static_cast<float>(i) - 1) * s.x / 3, 0.44f, s.y / 2 + 0.004f}, {s.x / 3 - 0.03f, 0.64f, 0.008f},
-                        plain(shade(body.color, 1.08f), 0.3f)));
+        p.push_back(box("Door", {(static_cast<float>(i) - 1) * s.x / 3, 0.44f, s.y / 2 + 0.004f},
+                        {s.x / 3 - 0.03f, 0.64f, 0.008f}, plain(shade(body.color, 1.08f), 0.3f)));
     Rgba vase = accentOr(o, kNavy);
     p.push_back(cylinder("Vase", {s.x * 0.3f, 0.92f, 0}, {0.12f, 0.24f, 0.12f}, plain(vase, 0.7f)));
     for (int i = 0; i < 3; ++i)
-        p.push_back(sphere("Flower", {s.x * 0.3f + 0.05f * static_cast<float>(i - 1), 1.1f + 0.03f * static_cast<float>(i % 2), 0},
-                           Vec3(0.08f), plain(kBookColours[(i * 5 + 2) % 8], 0.3f)));
+        p.push_back(sphere(
+            "Flower",
+            {s.x * 0.3f + 0.05f * static_cast<float>(i - 1), 1.1f + 0.03f * static_cast<float>(i % 2), 0},
+            Vec3(0.08f), plain(kBookColours[(i * 5 + 2) % 8], 0.3f)));
     return it;
 }
 
@@ -754,9 +806,11 @@ Item plasterBucket(const ItemOptions& o) {
     Look body = plain(kOffWhite, 0.5f);
     auto& p = it.parts;
     p.push_back(cylinder("Pail", {0, 0.17f, 0}, {0.3f, 0.34f, 0.3f}, body));
-    p.push_back(cylinder("Band", {0, 0.2f, 0}, {0.305f, 0.1f, 0.305f}, plain(o.color ? *o.color : hex(0x3d8fd6), 0.5f)));
+    p.push_back(cylinder("Band", {0, 0.2f, 0}, {0.305f, 0.1f, 0.305f},
+                         plain(o.color ? *o.color : hex(0x3d8fd6), 0.5f)));
     p.push_back(cylinder("Plaster", {0, 0.335f, 0}, {0.27f, 0.01f, 0.27f}, textured("Textures/Plaster")));
-    for (float sx : {-1.0f, 1.0f}) p.push_back(box("Handle Side", {sx * 0.155f, 0.37f, 0}, {0.01f, 0.1f, 0.02f}, chrome()));
+    for (float sx : {-1.0f, 1.0f})
+        p.push_back(box("Handle Side", {sx * 0.155f, 0.37f, 0}, {0.01f, 0.1f, 0.02f}, chrome()));
     p.push_back(box("Handle", {0, 0.42f, 0}, {0.32f, 0.012f, 0.02f}, chrome()));
     return it;
 }
@@ -768,24 +822,42 @@ struct Entry {
 };
 
 const Entry kCatalogue[] = {
-    {"armchair", armchair, false},     {"basin", basin, false},
-    {"bathtub", bathtub, false},       {"bed", bed, false},
-    {"bookshelf", bookshelf, true},    {"cat", cat, false},
-    {"ceiling fan", ceilingFan, false}, {"ceiling lamp", ceilingLamp, false},
-    {"chair", chair, false},           {"clock", clock, false},
-    {"coffee table", coffeeTable, true}, {"desk", desk, true},
-    {"fridge", fridge, false},         {"globe", globe, false},
-    {"goldfish bowl", goldfishBowl, false}, {"kitchen counter", kitchenCounter, true},
-    {"lamp", floorLamp, false},        {"mirror", mirror, true},
-    {"nightstand", nightstand, false}, {"picture", picture, true},
-    {"plant", plant, false},           {"plaster bucket", plasterBucket, false},
-    {"rug", rug, true},                {"shelf", wallShelf, true},
-    {"sideboard", sideboard, true},    {"single bed", singleBed, false},
-    {"small plant", smallPlant, false}, {"sofa", sofa, false},
-    {"stool", stool, false},           {"stove", stove, false},
-    {"table", table, true},            {"table lamp", tableLamp, false},
-    {"toilet", toilet, false},         {"toy box", toyBox, false},
-    {"tv", tv, false},                 {"wardrobe", wardrobe, true},
+    {"armchair", armchair, false},
+    {"basin", basin, false},
+    {"bathtub", bathtub, false},
+    {"bed", bed, false},
+    {"bookshelf", bookshelf, true},
+    {"cat", cat, false},
+    {"ceiling fan", ceilingFan, false},
+    {"ceiling lamp", ceilingLamp, false},
+    {"chair", chair, false},
+    {"clock", clock, false},
+    {"coffee table", coffeeTable, true},
+    {"desk", desk, true},
+    {"fridge", fridge, false},
+    {"globe", globe, false},
+    {"goldfish bowl", goldfishBowl, false},
+    {"kitchen counter", kitchenCounter, true},
+    {"lamp", floorLamp, false},
+    {"mirror", mirror, true},
+    {"nightstand", nightstand, false},
+    {"picture", picture, true},
+    {"plant", plant, false},
+    {"plaster bucket", plasterBucket, false},
+    {"rug", rug, true},
+    {"shelf", wallShelf, true},
+    {"sideboard", sideboard, true},
+    {"single bed", singleBed, false},
+    {"small plant", smallPlant, false},
+    {"sofa", sofa, false},
+    {"stool", stool, false},
+    {"stove", stove, false},
+    {"table", table, true},
+    {"table lamp", tableLamp, false},
+    {"toilet", toilet, false},
+    {"toy box", toyBox, false},
+    {"tv", tv, false},
+    {"wardrobe", wardrobe, true},
 };
 
 std::string titleCase(const std::string& kind) {

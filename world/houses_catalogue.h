@@ -74,8 +74,8 @@ struct Item {
     Role role = Role::Furniture;
     bool moveableByDefault = false;
     bool canMove = true;
-    bool collider = true;  // a box around the item (solid when fixed, a trigger when moveable)
-    bool flat = false;     // rugs: things stand on them
+    bool collider = true;        // a box around the item (solid when fixed, a trigger when moveable)
+    bool flat = false;           // rugs: things stand on them
     float defaultHeight = 1.5f;  // wall items: height of the origin above the floor
     std::vector<Part> parts;
     Box3 bounds() const;  // of the meshes, ignoring part rotations

@@ -23,13 +23,16 @@ inline constexpr float kEps = 0.005f;
 inline constexpr float kCornerMargin = 0.1f;  // between an opening and a corner or another opening
 inline constexpr float kHideDepth = 0.25f;    // furniture this close to a wall covers what hangs there
 
-[[noreturn]] inline void fail(const std::string& where, const std::string& what) { throw std::runtime_error(where + ": " + what); }
+[[noreturn]] inline void fail(const std::string& where, const std::string& what) {
+    throw std::runtime_error(where + ": " + what);
+}
 inline std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 // Checked reading of one object of the compact format: unknown keys are errors, so typos show.
 class Fields {
 public:
-    Fields(const Json& j, std::string where, std::initializer_list<const char*> known) : j_(j), where_(std::move(where)) {
+    Fields(const Json& j, std::string where, std::initializer_list<const char*> known)
+        : j_(j), where_(std::move(where)) {
         if (!j_.is_object()) fail(where_, "expected an object, got " + j_.dump());
         for (auto it = j_.begin(); it != j_.end(); ++it) {
             const std::string& k = it.key();
@@ -51,10 +54,13 @@ public:
         if (!v.is_number()) fail(where_, std::string(k) + ": expected a number, got " + v.dump());
         float f = v.get<float>();
         if (!(f >= lo && f <= hi))
-            fail(where_, std::string(k) + ": " + formatFloat(f) + " is outside " + formatFloat(lo) + " .. " + formatFloat(hi));
+            fail(where_, std::string(k) + ": " + formatFloat(f) + " is outside " + formatFloat(lo) + " .. " +
+                             formatFloat(hi));
         return f;
     }
-    float number(const char* k, float fallback, float lo, float hi) const { return has(k) ? number(k, lo, hi) : fallback; }
+    float number(const char* k, float fallback, float lo, float hi) const {
+        return has(k) ? number(k, lo, hi) : fallback;
+    }
 
     std::string text(const char* k) const {
         need(k);
@@ -63,7 +69,9 @@ public:
             fail(where_, std::string(k) + ": expected a non-empty text, got " + v.dump());
         return v.get<std::string>();
     }
-    std::string text(const char* k, std::string fallback) const { return has(k) ? text(k) : std::move(fallback); }
+    std::string text(const char* k, std::string fallback) const {
+        return has(k) ? text(k) : std::move(fallback);
+    }
 
     Vec2 pair(const char* k) const {
         need(k);
@@ -79,7 +87,8 @@ public:
 
     bool flag(const char* k, bool fallback) const {
         if (!has(k)) return fallback;
-        if (!j_.at(k).is_boolean()) fail(where_, std::string(k) + ": expected true or false, got " + j_.at(k).dump());
+        if (!j_.at(k).is_boolean())
+            fail(where_, std::string(k) + ": expected true or false, got " + j_.at(k).dump());
         return j_.at(k).get<bool>();
     }
 
@@ -110,12 +119,16 @@ private:
 enum class Side { North, East, South, West };
 inline constexpr Side kSides[] = {Side::North, Side::East, Side::South, Side::West};
 
-const char* sideName(Side s) {
+inline const char* sideName(Side s) {
     switch (s) {
-        case Side::North: return "north";
-        case Side::East: return "east";
-        case Side::South: return "south";
-        case Side::West: return "west";
+        case Side::North:
+            return "north";
+        case Side::East:
+            return "east";
+        case Side::South:
+            return "south";
+        case Side::West:
+            return "west";
     }
     return "?";
 }
@@ -133,20 +146,28 @@ inline Side parseSide(const Fields& f, const char* key) {
 inline bool runsAlongX(Side s) { return s == Side::North || s == Side::South; }
 inline Side opposite(Side s) {
     switch (s) {
-        case Side::North: return Side::South;
-        case Side::South: return Side::North;
-        case Side::East: return Side::West;
-        case Side::West: return Side::East;
+        case Side::North:
+            return Side::South;
+        case Side::South:
+            return Side::North;
+        case Side::East:
+            return Side::West;
+        case Side::West:
+            return Side::East;
     }
     return s;
 }
 // From the wall into its room.
 inline Vec3 inward(Side s) {
     switch (s) {
-        case Side::North: return {0, 0, -1};
-        case Side::South: return {0, 0, 1};
-        case Side::East: return {-1, 0, 0};
-        case Side::West: return {1, 0, 0};
+        case Side::North:
+            return {0, 0, -1};
+        case Side::South:
+            return {0, 0, 1};
+        case Side::East:
+            return {-1, 0, 0};
+        case Side::West:
+            return {1, 0, 0};
     }
     return {};
 }
@@ -184,9 +205,12 @@ inline Box3 placeBox(const Box3& b, float yaw, Vec3 pos) {
     return out;
 }
 inline bool overlapXZ(const Box3& a, const Box3& b) {
-    return a.lo.x < b.hi.x - kEps && b.lo.x < a.hi.x - kEps && a.lo.z < b.hi.z - kEps && b.lo.z < a.hi.z - kEps;
+    return a.lo.x < b.hi.x - kEps && b.lo.x < a.hi.x - kEps && a.lo.z < b.hi.z - kEps &&
+           b.lo.z < a.hi.z - kEps;
 }
-inline bool overlap3(const Box3& a, const Box3& b) { return overlapXZ(a, b) && a.lo.y < b.hi.y - kEps && b.lo.y < a.hi.y - kEps; }
+inline bool overlap3(const Box3& a, const Box3& b) {
+    return overlapXZ(a, b) && a.lo.y < b.hi.y - kEps && b.lo.y < a.hi.y - kEps;
+}
 
 // What a room's surfaces are made of: a finish (texture set) tinted by a colour.
 struct Surface {
@@ -206,13 +230,15 @@ inline Json boxCollider(Vec3 center, Vec3 size, bool trigger) {
 }
 inline Json unitCollider() { return {{"type", "BoxCollider"}}; }
 
-inline Json meshObject(const std::string& name, Vec3 pos, Vec3 size, const std::string& mesh, const Look& look) {
+inline Json meshObject(const std::string& name, Vec3 pos, Vec3 size, const std::string& mesh,
+                       const Look& look) {
     return {{"name", name},
             {"position", vecJson(pos)},
             {"scale", vecJson(size)},
             {"components", Json::array({rendererJson(mesh, look)})}};
 }
 
+// A hole in a wall (a doorway or a window): `s0..s1` along it, `y0..y1` above the floor.
 struct Opening {
     float s0, s1, y0, y1;
     std::string label;
@@ -250,25 +276,30 @@ struct Room {
     // A point on the inner face of a wall: `along` from its west or south end, `out` into the room.
     Vec3 facePoint(Side s, float along, float y, float out) const {
         switch (s) {
-            case Side::North: return {along, y, d - half() - out};
-            case Side::South: return {along, y, half() + out};
-            case Side::East: return {w - half() - out, y, along};
-            case Side::West: return {half() + out, y, along};
+            case Side::North:
+                return {along, y, d - half() - out};
+            case Side::South:
+                return {along, y, half() + out};
+            case Side::East:
+                return {w - half() - out, y, along};
+            case Side::West:
+                return {half() + out, y, along};
         }
         return {};
     }
-    // The along-wall coordinate on this side of a point in house coordinates.
-    float alongOf(Side s, float houseX, float houseZ) const { return runsAlongX(s) ? houseX - x : houseZ - z; }
     // A box in room coordinates spanning `s0..s1` along a wall and `depth0..depth1` out from its face.
     Box3 faceBox(Side s, float s0, float s1, float depth0, float depth1, float y0, float y1) const {
         Vec3 a = facePoint(s, s0, y0, depth0), b = facePoint(s, s1, y1, depth1);
         return {glm::min(a, b), glm::max(a, b)};
     }
+    // Takes a child name; names are unique within the room and never hold "/" (it separates paths).
     std::string claim(const std::string& wanted, const std::string& where) {
         if (wanted.find('/') != std::string::npos) fail(where, "name " + inQuotes(wanted) + " holds a \"/\"");
-        if (!names.insert(wanted).second) fail(where, "name " + inQuotes(wanted) + " is used twice in the room");
+        if (!names.insert(wanted).second)
+            fail(where, "name " + inQuotes(wanted) + " is used twice in the room");
         return wanted;
     }
+    // `base`, or `base 2`, `base 3` ... (always numbered when `numbered`): the first one not taken.
     std::string freshName(const std::string& base, bool numbered) {
         for (int n = 1;; ++n) {
             std::string cand = numbered || n > 1 ? base + " " + std::to_string(n) : base;

@@ -9,13 +9,16 @@ namespace th::house_detail {
 namespace {
 
 std::string conflict(const Thing& a, const Thing& b) {
-    auto is = [&](Thing::Kind x, Thing::Kind y) { return (a.kind == x && b.kind == y) || (a.kind == y && b.kind == x); };
+    auto is = [&](Thing::Kind x, Thing::Kind y) {
+        return (a.kind == x && b.kind == y) || (a.kind == y && b.kind == x);
+    };
     if (is(Thing::Solid, Thing::Solid)) return overlap3(a.box, b.box) ? "overlaps" : "";
     if (!overlapXZ(a.box, b.box)) return "";
     if (is(Thing::Solid, Thing::Zone)) return "blocks";
     if (is(Thing::Solid, Thing::Patch)) return a.kind == Thing::Patch ? "lies under" : "covers";
     if (is(Thing::Rug, Thing::Patch)) return a.kind == Thing::Patch ? "lies on" : "covers";
-    if (is(Thing::Rug, Thing::Rug) || is(Thing::Patch, Thing::Patch) || is(Thing::Ceiling, Thing::Ceiling)) return "overlaps";
+    if (is(Thing::Rug, Thing::Rug) || is(Thing::Patch, Thing::Patch) || is(Thing::Ceiling, Thing::Ceiling))
+        return "overlaps";
     return "";
 }
 
@@ -25,9 +28,11 @@ void addThing(Room& r, Thing t, const std::string& where) {
     float lo = r.faceMin() - kEps;
     if (t.kind != Thing::Zone &&
         (b.lo.x < lo || b.lo.z < lo || b.hi.x > r.w - r.half() + kEps || b.hi.z > r.d - r.half() + kEps))
-        fail(where, "sticks out of room " + inQuotes(r.name) + " (its footprint runs " + formatFloat(b.lo.x) + ".." +
-                        formatFloat(b.hi.x) + " x " + formatFloat(b.lo.z) + ".." + formatFloat(b.hi.z) + ")");
-    if (b.hi.y > r.h + kEps && t.kind != Thing::Ceiling) fail(where, "is taller than room " + inQuotes(r.name));
+        fail(where, "sticks out of room " + inQuotes(r.name) + " (its footprint runs " + formatFloat(b.lo.x) +
+                        ".." + formatFloat(b.hi.x) + " x " + formatFloat(b.lo.z) + ".." +
+                        formatFloat(b.hi.z) + ")");
+    if (b.hi.y > r.h + kEps && t.kind != Thing::Ceiling)
+        fail(where, "is taller than room " + inQuotes(r.name));
     for (const auto& o : r.things) {
         if (t.pair >= 0 && t.pair == o.pair) continue;
         std::string clash = conflict(t, o);
@@ -38,31 +43,36 @@ void addThing(Room& r, Thing t, const std::string& where) {
 
 void addWallThing(Room& r, WallThing t, const std::string& where) {
     if (t.s0 < r.faceMin() + 0.02f - kEps || t.s1 > r.faceMax(t.side) - 0.02f + kEps)
-        fail(where, "does not fit in the " + std::string(sideName(t.side)) + " wall of room " + inQuotes(r.name));
-    if (t.y0 < 0.05f - kEps || t.y1 > r.h - 0.02f + kEps) fail(where, "does not fit between the floor and the ceiling");
+        fail(where,
+             "does not fit in the " + std::string(sideName(t.side)) + " wall of room " + inQuotes(r.name));
+    if (t.y0 < 0.05f - kEps || t.y1 > r.h - 0.02f + kEps)
+        fail(where, "does not fit between the floor and the ceiling");
     for (const auto& o : r.openings[static_cast<int>(t.side)])
         if (t.s0 < o.s1 + 0.05f && o.s0 < t.s1 + 0.05f && t.y0 < o.y1 + 0.05f && o.y0 < t.y1 + 0.05f)
             fail(where, "overlaps " + o.label);
     for (const auto& o : r.wallThings)
-        if (o.side == t.side && t.s0 < o.s1 - kEps && o.s0 < t.s1 - kEps && t.y0 < o.y1 - kEps && o.y0 < t.y1 - kEps)
+        if (o.side == t.side && t.s0 < o.s1 - kEps && o.s0 < t.s1 - kEps && t.y0 < o.y1 - kEps &&
+            o.y0 < t.y1 - kEps)
             fail(where, "overlaps " + o.label);
     r.wallThings.push_back(std::move(t));
 }
 
 void checkPatchSize(Vec2 size, const std::string& where) {
-    if (size.x < 0.2f || size.y < 0.2f || size.x > 3 || size.y > 3) fail(where, "size: each side must lie between 0.2 and 3");
+    if (size.x < 0.2f || size.y < 0.2f || size.x > 3 || size.y > 3)
+        fail(where, "size: each side must lie between 0.2 and 3");
 }
 
 // A bucket stands on a dust sheet, so it does not start its placing mode (which begins when it touches a
 // floor) as soon as the house appears.
-void emitBucket(Room& r, const Item& item, const Fields& f, const std::string& name, Vec3 pos, float yaw, const std::string& where) {
+void emitBucket(Room& r, const Item& item, const Fields& f, const std::string& name, Vec3 pos, float yaw,
+                const std::string& where) {
     if (f.has("elevation")) fail(where, "a bucket stands on the floor");
     Box3 sheet{{pos.x - 0.35f, 0, pos.z - 0.35f}, {pos.x + 0.35f, 0.012f, pos.z + 0.35f}};
     int pair = static_cast<int>(r.things.size());
     r.things.back().pair = pair;
     addThing(r, {Thing::Patch, sheet, "the dust sheet of " + inQuotes(name), pair}, where);
-    Json cloth = meshObject(r.claim(name + " Sheet", where), {pos.x, 0.006f, pos.z}, {0.7f, 0.012f, 0.7f}, "Box",
-                            plain(hex(0xe9e4d8), 0.05f));
+    Json cloth = meshObject(r.claim(name + " Sheet", where), {pos.x, 0.006f, pos.z}, {0.7f, 0.012f, 0.7f},
+                            "Box", plain(hex(0xe9e4d8), 0.05f));
     cloth["rotation"] = vecJson({0, yaw, 0});
     cloth["components"].push_back(unitCollider());
     r.children.push_back(cloth);
@@ -98,12 +108,15 @@ void checkCovered(const Room& r) {
 }
 
 void placeFurniture(Room& r, const Json& spec, int index) {
-    std::string label = spec.is_object() && spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>()
+    std::string label = spec.is_object() && spec.contains("name") && spec["name"].is_string()
+                            ? spec["name"].get<std::string>()
                         : spec.is_object() && spec.contains("item") && spec["item"].is_string()
                             ? spec["item"].get<std::string>()
                             : "#" + std::to_string(index);
     std::string where = r.where + ": furniture " + inQuotes(label);
-    Fields f(spec, where, {"item", "name", "at", "wall", "offset", "facing", "elevation", "height", "moveable", "color", "accent", "size"});
+    Fields f(spec, where,
+             {"item", "name", "at", "wall", "offset", "facing", "elevation", "height", "moveable", "color",
+              "accent", "size"});
     std::string kind = f.text("item");
     Item item;
     try {
@@ -114,8 +127,10 @@ void placeFurniture(Room& r, const Json& spec, int index) {
     bool moveable = f.flag("moveable", item.moveableByDefault);
     if (moveable && !item.canMove) fail(where, "a " + kind + " cannot be moveable");
     if (f.has("wall") && f.has("at")) fail(where, "give either \"at\" or \"wall\" with \"offset\", not both");
-    if (f.has("wall") && f.has("facing")) fail(where, "an item placed by a wall faces into the room; drop \"facing\"");
-    if (item.mount != Mount::Floor && f.has("elevation")) fail(where, "only floor items take an \"elevation\"");
+    if (f.has("wall") && f.has("facing"))
+        fail(where, "an item placed by a wall faces into the room; drop \"facing\"");
+    if (item.mount != Mount::Floor && f.has("elevation"))
+        fail(where, "only floor items take an \"elevation\"");
     if (item.mount != Mount::Wall && f.has("height")) fail(where, "only wall items take a \"height\"");
 
     Box3 local = item.bounds();
@@ -130,7 +145,8 @@ void placeFurniture(Room& r, const Json& spec, int index) {
         yaw = yawFacing(inward(side));
         pos = r.facePoint(side, s, y, 0.003f);
         float halfW = std::max(-local.lo.x, local.hi.x);
-        onWall = WallThing{side, s - halfW, s + halfW, y + local.lo.y, y + local.hi.y, kind + " " + inQuotes(label)};
+        onWall = WallThing{side,           s - halfW,      s + halfW,
+                           y + local.lo.y, y + local.hi.y, kind + " " + inQuotes(label)};
     } else if (f.has("wall")) {
         if (item.mount == Mount::Ceiling) fail(where, "a " + kind + " hangs from the ceiling: give \"at\"");
         Side side = parseSide(f, "wall");
@@ -182,8 +198,9 @@ void placeFurniture(Room& r, const Json& spec, int index) {
 }
 
 void placeTask(Room& r, const Json& spec, int index, std::map<std::string, std::string>& saveKeys) {
-    std::string label = spec.is_object() && spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>()
-                                                                                          : "#" + std::to_string(index);
+    std::string label = spec.is_object() && spec.contains("name") && spec["name"].is_string()
+                            ? spec["name"].get<std::string>()
+                            : "#" + std::to_string(index);
     std::string where = r.where + ": task " + inQuotes(label);
     Fields f(spec, where, {"kind", "name", "at", "wall", "offset", "height", "size", "facing", "color"});
     std::string kind = f.text("kind");
@@ -204,11 +221,15 @@ void placeTask(Room& r, const Json& spec, int index, std::map<std::string, std::
 
     Json o;
     if (kind == "bag") {
-        if (f.has("wall") || f.has("size") || f.has("height")) fail(where, "a bag stands on the floor: give \"at\"");
+        if (f.has("wall") || f.has("size") || f.has("height"))
+            fail(where, "a bag stands on the floor: give \"at\"");
         Vec2 at = f.pair("at");
         float yaw = readFacing(f);
         Vec3 scale{0.42f, 0.52f, 0.4f};
-        addThing(r, {Thing::Solid, placeBox({{-0.21f, 0, -0.2f}, {0.21f, 0.6f, 0.2f}}, yaw, {at.x, 0, at.y}), "bag " + inQuotes(name)}, where);
+        addThing(r,
+                 {Thing::Solid, placeBox({{-0.21f, 0, -0.2f}, {0.21f, 0.6f, 0.2f}}, yaw, {at.x, 0, at.y}),
+                  "bag " + inQuotes(name)},
+                 where);
         Look look = f.colour("color") ? plain(*f.colour("color"), 0.6f) : textured("Textures/Trash Bag");
         look.smoothness = 0.6f;
         Part knot = sphere("Knot", {0, 0.55f, 0}, {0.3f, 0.25f, 0.3f}, look);
@@ -228,8 +249,11 @@ void placeTask(Room& r, const Json& spec, int index, std::map<std::string, std::
         Vec2 at = f.pair("at"), size = f.pairIf("size").value_or(Vec2(1.0f, 0.8f));
         checkPatchSize(size, where);
         float yaw = readFacing(f);
-        addThing(r, {Thing::Patch, placeBox({{-size.x / 2, 0, -size.y / 2}, {size.x / 2, 0.011f, size.y / 2}}, yaw, {at.x, 0, at.y}),
-                     kind + " patch " + inQuotes(name)},
+        addThing(r,
+                 {Thing::Patch,
+                  placeBox({{-size.x / 2, 0, -size.y / 2}, {size.x / 2, 0.011f, size.y / 2}}, yaw,
+                           {at.x, 0, at.y}),
+                  kind + " patch " + inQuotes(name)},
                  where);
         Look look = textured(kind == "dirt" ? "Textures/Dirt" : "Textures/Mould");
         look.smoothness = 0.1f;
@@ -243,12 +267,16 @@ void placeTask(Room& r, const Json& spec, int index, std::map<std::string, std::
         Vec2 size = f.pairIf("size").value_or(crack ? Vec2(1.2f, 1.0f) : Vec2(0.9f, 0.7f));
         checkPatchSize(size, where);
         float y = f.number("height", crack ? 1.3f : 1.6f, 0.1f, r.h);
-        addWallThing(r, {side, s - size.x / 2, s + size.x / 2, y - size.y / 2, y + size.y / 2, kind + " " + inQuotes(name)}, where);
+        addWallThing(r,
+                     {side, s - size.x / 2, s + size.x / 2, y - size.y / 2, y + size.y / 2,
+                      kind + " " + inQuotes(name)},
+                     where);
         float depth = crack ? 0.02f : 0.01f;
         Vec3 scale = runsAlongX(side) ? Vec3(size.x, size.y, depth) : Vec3(depth, size.y, size.x);
         Look look;
         if (crack) {
-            look = textured("Textures/Cracked Wall", r.wall.look.color, {1, 1}, "Textures/Cracked Wall Normal");
+            look =
+                textured("Textures/Cracked Wall", r.wall.look.color, {1, 1}, "Textures/Cracked Wall Normal");
         } else {
             look = textured("Textures/Mould");
         }

@@ -152,7 +152,11 @@ App::App(AppOptions options) : options_(std::move(options)) {
             modules_->input->setUiSpace(modules_->renderer->uiSpace());
         }
     }
-    if (!options_.headless) modules_->input->setCursorHook(Input::applyCursorToSdl);
+    if (!options_.headless) {
+        modules_->input->setCursorHook(Input::applyCursorToSdl);
+        // Gamepads: the left stick walks, the right stick looks, A taps, B or Back is the back key.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log::info(std::string("no gamepad support: ") + SDL_GetError());
+    }
     installStore(*world_, *store_);
 }
 

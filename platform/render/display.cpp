@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
+
+#ifdef __linux__
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "platform/core/log.h"
 
@@ -32,6 +39,27 @@ void setContextAttributes(bool es) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+}
+
+// The GL stack unloads its driver when the last context goes; what the driver still held then is
+// reported as leaked, under unknown stacks, by sanitizer runs. Keeping the loaded driver libraries until
+// the process ends costs nothing and keeps those runs about our own code.
+void keepGlDriversLoaded() {
+#ifdef __linux__
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            std::string_view n = info->dlpi_name ? info->dlpi_name : "";
+            for (std::string_view part : {"_dri.so", "libgallium", "libEGL", "libGLX", "libGLdispatch"})
+                if (n.find(part) != std::string_view::npos) {
+                    static_cast<std::vector<std::string>*>(out)->emplace_back(n);
+                    break;
+                }
+            return 0;
+        },
+        &names);
+    for (const auto& n : names) dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
 }
 
 }  // namespace
@@ -73,6 +101,7 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& options) {
         return nullptr;
     }
     SDL_GL_MakeCurrent(d->window_, d->context_);
+    keepGlDriversLoaded();
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
         Log::info("display: vsync is not available");
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));

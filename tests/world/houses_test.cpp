@@ -1,4 +1,7 @@
+#include "world/houses.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -9,7 +12,6 @@
 #include <sstream>
 
 #include "platform/scene/scene_files.h"
-#include "world/houses.h"
 
 namespace th {
 namespace {
@@ -53,8 +55,12 @@ struct Obj {
 
 struct Box {
     Vec3 lo, hi;
-    bool contains(Vec3 p) const { return glm::all(glm::greaterThan(p, lo)) && glm::all(glm::lessThan(p, hi)); }
-    bool overlaps(const Box& o) const { return glm::all(glm::lessThan(lo, o.hi)) && glm::all(glm::lessThan(o.lo, hi)); }
+    bool contains(Vec3 p) const {
+        return glm::all(glm::greaterThan(p, lo)) && glm::all(glm::lessThan(p, hi));
+    }
+    bool overlaps(const Box& o) const {
+        return glm::all(glm::lessThan(lo, o.hi)) && glm::all(glm::lessThan(o.lo, hi));
+    }
 };
 
 // The world box of an object's BoxCollider.
@@ -81,8 +87,9 @@ struct House {
         Obj& o = objs.emplace_back();
         o.spec = &spec;
         o.parent = parent;
-        o.world = (parent ? parent->world : Mat4(1.0f)) *
-                  trs(vec(spec, "position", Vec3(0.0f)), eulerToQuat(vec(spec, "rotation", Vec3(0.0f))), vec(spec, "scale", Vec3(1.0f)));
+        o.world = (parent ? parent->world : Mat4(1.0f)) * trs(vec(spec, "position", Vec3(0.0f)),
+                                                              eulerToQuat(vec(spec, "rotation", Vec3(0.0f))),
+                                                              vec(spec, "scale", Vec3(1.0f)));
         if (parent) parent->kids.push_back(&o);
         if (spec.contains("children"))
             for (const auto& c : spec["children"]) walk(c, &o);
@@ -178,7 +185,8 @@ TEST(HouseContent, TaskObjectsRegisterUnderTheirRoomWithDistinctKeys) {
                 // The parent is the room, the grandparent the house.
                 ASSERT_TRUE(t->parent && t->parent->parent);
                 EXPECT_EQ(t->parent->parent, h->root);
-                EXPECT_TRUE(keys.insert(t->name() + t->parent->name() + h->root->name()).second) << "save key taken twice";
+                EXPECT_TRUE(keys.insert(t->name() + t->parent->name() + h->root->name()).second)
+                    << "save key taken twice";
                 perRoom[t->parent][type]++;
                 if (type == "plastingScript") {
                     EXPECT_FALSE(t->comp(type)->value("texture", "").empty());
@@ -204,13 +212,15 @@ TEST(HouseContent, DoorsAreWellFormedAndOpenIntoARoom) {
     for (const auto& h : houses()) {
         SCOPED_TRACE(h->file);
         auto spaces = h->with("DoorScript");
-        std::map<std::string, std::pair<std::string, bool>> swings;  // leaf: the room listing it, opens into it
+        std::map<std::string, std::pair<std::string, bool>>
+            swings;  // leaf: the room listing it, opens into it
         for (const auto& room : h->compact["rooms"])
             for (const auto& d : room.value("doors", Json::array()))
                 swings[d.value("name", "")] = {room["name"], d.value("swing", "in") == "in"};
         std::vector<const Obj*> obstacles;
         for (const Obj* o : h->with("BoxCollider"))
-            if (o->tag() != "Floor" && o->layer() != "Rooms" && !o->comp("DoorScript")) obstacles.push_back(o);
+            if (o->tag() != "Floor" && o->layer() != "Rooms" && !o->comp("DoorScript"))
+                obstacles.push_back(o);
         EXPECT_GE(spaces.size(), h->root->kids.size() - 1);
         std::set<const Obj*> leaves;
         for (const Obj* space : spaces) {
@@ -238,17 +248,20 @@ TEST(HouseContent, DoorsAreWellFormedAndOpenIntoARoom) {
             float width = vec(c, "size", Vec3(1.0f)).x;
             Vec3 center = vec(c, "center", Vec3(0.0f));
             for (float angle : {20.0f, 45.0f, 70.0f, 90.0f}) {
-                Mat4 turned = space->world * trs(vec(*leaf->spec, "position", Vec3(0.0f)), eulerToQuat({0, angle, 0}), Vec3(1.0f));
+                Mat4 turned = space->world * trs(vec(*leaf->spec, "position", Vec3(0.0f)),
+                                                 eulerToQuat({0, angle, 0}), Vec3(1.0f));
                 for (float along : {0.3f, 0.6f, 1.0f})
                     for (float y : {0.3f, 1.2f}) {
                         Vec3 p = Vec3(turned * Vec4(center.x - width / 2 + width * along, y, 0, 1));
                         for (const Obj* o : obstacles)
                             if (o != leaf) {
-                                EXPECT_FALSE(colliderBox(*o).contains(p)) << "the leaf hits " << o->name() << " at " << angle;
+                                EXPECT_FALSE(colliderBox(*o).contains(p))
+                                    << "the leaf hits " << o->name() << " at " << angle;
                             }
                     }
             }
-            Mat4 open = space->world * trs(vec(*leaf->spec, "position", Vec3(0.0f)), eulerToQuat({0, 90, 0}), Vec3(1.0f));
+            Mat4 open = space->world *
+                        trs(vec(*leaf->spec, "position", Vec3(0.0f)), eulerToQuat({0, 90, 0}), Vec3(1.0f));
             const Obj* into = h->roomAt(Vec3(open * Vec4(center.x + width / 2, 1.0f, 0, 1)));
             ASSERT_TRUE(into) << "the leaf swings into a wall";
             ASSERT_TRUE(swings.count(n)) << "no door " << n << " in the house file";
@@ -295,7 +308,8 @@ TEST(HouseContent, EveryRoomIsReachableFromTheSharedStart) {
             for (const Obj* n : links[r])
                 if (seen.insert(n).second) todo.push_back(n);
         }
-        for (const Obj* room : h->root->kids) EXPECT_TRUE(seen.count(room)) << room->name() << " has no way in";
+        for (const Obj* room : h->root->kids)
+            EXPECT_TRUE(seen.count(room)) << room->name() << " has no way in";
     }
 }
 
@@ -348,6 +362,12 @@ TEST(HouseContent, HouseNamesKeepSaveKeysApart) {
     std::map<std::string, std::string> spelled;
     for (const auto& h : houses()) {
         const std::string& name = h->root->name();
+        for (const auto& other : houses()) {
+            const std::string& o = other->root->name();
+            bool digitsAfter = o.size() > name.size() && o.rfind(name, 0) == 0 &&
+                               o.find_first_not_of("0123456789", name.size()) == std::string::npos;
+            EXPECT_FALSE(digitsAfter) << o << " is " << name << " plus digits";
+        }
         if (name != kOwnHouse) {
             EXPECT_EQ(name.find(kOwnHouse), std::string::npos) << name;
         }
@@ -374,7 +394,8 @@ Json tinyHouse() {
         { "name": "Kitchen", "at": [4, 0], "size": [4, 4],
           "furniture": [ { "item": "fridge", "wall": "east", "offset": 1 } ],
           "tasks": [ { "kind": "bag", "name": "Bag", "at": [2, 1] } ] }
-      ] })", "tiny");
+      ] })",
+                                 "tiny");
 }
 
 TEST(HouseExpander, BadInputGivesAClearError) {
@@ -388,21 +409,47 @@ TEST(HouseExpander, BadInputGivesAClearError) {
     const Case cases[] = {
         {"no name", [](Json& h) { h.erase("name"); }, {"missing \"name\""}},
         {"no rooms", [](Json& h) { h["rooms"] = Json::array(); }, {"at least one room"}},
-        {"misspelt key", [&](Json& h) { kitchen(h)["furnitures"] = Json::array(); }, {"room \"Kitchen\"", "unknown key \"furnitures\""}},
+        {"misspelt key",
+         [&](Json& h) { kitchen(h)["furnitures"] = Json::array(); },
+         {"room \"Kitchen\"", "unknown key \"furnitures\""}},
         {"slash in a room name", [&](Json& h) { kitchen(h)["name"] = "Kitchen/Diner"; }, {"\"/\""}},
-        {"two rooms of one name", [&](Json& h) { kitchen(h)["name"] = "Hall"; }, {"two rooms have this name"}},
+        {"two rooms of one name",
+         [&](Json& h) { kitchen(h)["name"] = "Hall"; },
+         {"two rooms have this name"}},
         {"low walls", [&](Json& h) { kitchen(h)["height"] = 2.2; }, {"room \"Kitchen\"", "height"}},
-        {"rooms overlap", [&](Json& h) { kitchen(h)["at"] = Json::array({3, 0}); }, {"overlaps room \"Hall\""}},
-        {"unknown item", [&](Json& h) { kitchen(h)["furniture"].push_back({{"item", "piano"}, {"at", {1, 1}}}); },
+        {"rooms overlap",
+         [&](Json& h) {
+             kitchen(h)["at"] = Json::array({3, 0});
+         },
+         {"overlaps room \"Hall\""}},
+        {"unknown item",
+         [&](Json& h) {
+             kitchen(h)["furniture"].push_back({{"item", "piano"}, {"at", {1, 1}}});
+         },
          {"room \"Kitchen\"", "furniture \"piano\"", "unknown item \"piano\""}},
-        {"door name with another digit", [&](Json& h) { hall(h)["doors"][0]["name"] = "Door 10"; }, {"door \"Door 10\"", "last character"}},
-        {"door name without the state digit", [&](Json& h) { hall(h)["doors"][0]["name"] = "Front Door"; }, {"ends in \"0\""}},
-        {"door into nowhere", [&](Json& h) { hall(h)["doors"][0]["wall"] = "north"; }, {"door \"Door A0\"", "no room lies beyond the north wall"}},
+        {"door name with another digit",
+         [&](Json& h) { hall(h)["doors"][0]["name"] = "Door 10"; },
+         {"door \"Door 10\"", "last character"}},
+        {"door name without the state digit",
+         [&](Json& h) { hall(h)["doors"][0]["name"] = "Front Door"; },
+         {"ends in \"0\""}},
+        {"door into nowhere",
+         [&](Json& h) { hall(h)["doors"][0]["wall"] = "north"; },
+         {"door \"Door A0\"", "no room lies beyond the north wall"}},
         {"door declared from both sides",
-         [&](Json& h) { kitchen(h)["doors"] = Json::array({{{"name", "Door B0"}, {"wall", "west"}, {"offset", 2.5}}}); }, {"overlaps door"}},
-        {"window on a shared wall", [&](Json& h) { hall(h)["windows"][0]["wall"] = "east"; hall(h)["windows"][0]["offset"] = 1; },
+         [&](Json& h) {
+             kitchen(h)["doors"] = Json::array({{{"name", "Door B0"}, {"wall", "west"}, {"offset", 2.5}}});
+         },
+         {"overlaps door"}},
+        {"window on a shared wall",
+         [&](Json& h) {
+             hall(h)["windows"][0]["wall"] = "east";
+             hall(h)["windows"][0]["offset"] = 1;
+         },
          {"room \"Kitchen\" lies beyond it"}},
-        {"task name twice in a room", [&](Json& h) { hall(h)["tasks"][1]["name"] = "Bag"; }, {"task \"Bag\"", "used twice in the room"}},
+        {"task name twice in a room",
+         [&](Json& h) { hall(h)["tasks"][1]["name"] = "Bag"; },
+         {"task \"Bag\"", "used twice in the room"}},
         {"task keys that spell alike",
          [&](Json& h) {
              hall(h)["name"] = "den";
@@ -411,20 +458,55 @@ TEST(HouseExpander, BadInputGivesAClearError) {
          },
          {"save key"}},
         {"slash in a task name", [&](Json& h) { hall(h)["tasks"][0]["name"] = "Bag/1"; }, {"\"/\""}},
-        {"unknown task kind", [&](Json& h) { hall(h)["tasks"][0]["kind"] = "stain"; }, {"task \"Bag\"", "expected bag, dirt, mould or crack"}},
-        {"crack on the floor", [&](Json& h) { hall(h)["tasks"][2] = {{"kind", "crack"}, {"at", {1, 2}}}; }, {"a crack is in a wall"}},
-        {"item outside the room", [&](Json& h) { hall(h)["furniture"][1]["at"] = Json::array({3.9, 1}); }, {"sticks out of room \"Hall\""}},
-        {"item in a door's swing", [&](Json& h) { hall(h)["furniture"][1]["at"] = Json::array({3.4, 2.5}); }, {"blocks the swing of door \"Door A0\""}},
-        {"items overlap", [&](Json& h) { hall(h)["furniture"][1]["at"] = Json::array({1.2, 1}); }, {"task \"Bag\"", "overlaps chair"}},
-        {"patch behind furniture", [&](Json& h) { hall(h)["tasks"][2] = {{"kind", "crack"}, {"wall", "north"}, {"offset", 1.5}, {"height", 0.7}}; },
+        {"unknown task kind",
+         [&](Json& h) { hall(h)["tasks"][0]["kind"] = "stain"; },
+         {"task \"Bag\"", "expected bag, dirt, mould or crack"}},
+        {"crack on the floor",
+         [&](Json& h) {
+             hall(h)["tasks"][2] = {{"kind", "crack"}, {"at", {1, 2}}};
+         },
+         {"a crack is in a wall"}},
+        {"item outside the room",
+         [&](Json& h) {
+             hall(h)["furniture"][1]["at"] = Json::array({3.9, 1});
+         },
+         {"sticks out of room \"Hall\""}},
+        {"item in a door's swing",
+         [&](Json& h) {
+             hall(h)["furniture"][1]["at"] = Json::array({3.4, 2.5});
+         },
+         {"blocks the swing of door \"Door A0\""}},
+        {"items overlap",
+         [&](Json& h) {
+             hall(h)["furniture"][1]["at"] = Json::array({1.2, 1});
+         },
+         {"task \"Bag\"", "overlaps chair"}},
+        {"patch behind furniture",
+         [&](Json& h) {
+             hall(h)["tasks"][2] = {{"kind", "crack"}, {"wall", "north"}, {"offset", 1.5}, {"height", 0.7}};
+         },
          {"sofa stands in front of crack"}},
-        {"patch over a door", [&](Json& h) { kitchen(h)["tasks"].push_back({{"kind", "mould"}, {"wall", "west"}, {"offset", 2.5}}); },
+        {"patch over a door",
+         [&](Json& h) {
+             kitchen(h)["tasks"].push_back({{"kind", "mould"}, {"wall", "west"}, {"offset", 2.5}});
+         },
          {"overlaps door \"Door A0\""}},
         {"bad colour", [&](Json& h) { hall(h)["wall"] = "#12345"; }, {"room \"Hall\"", "expected a colour"}},
-        {"moveable rug", [&](Json& h) { hall(h)["furniture"].push_back({{"item", "rug"}, {"at", {2, 3}}, {"moveable", true}}); },
+        {"moveable rug",
+         [&](Json& h) {
+             hall(h)["furniture"].push_back({{"item", "rug"}, {"at", {2, 3}}, {"moveable", true}});
+         },
          {"cannot be moveable"}},
-        {"start outside", [](Json& h) { h["start"]["position"] = Json::array({20, 0, 1}); }, {"start", "inside a room"}},
-        {"start inside furniture", [](Json& h) { h["start"]["position"] = Json::array({3, 0, 1}); }, {"would start inside chair"}},
+        {"start outside",
+         [](Json& h) {
+             h["start"]["position"] = Json::array({20, 0, 1});
+         },
+         {"start", "inside a room"}},
+        {"start inside furniture",
+         [](Json& h) {
+             h["start"]["position"] = Json::array({3, 0, 1});
+         },
+         {"would start inside chair"}},
     };
     ASSERT_NO_THROW(expandHouse(tinyHouse()));
     for (const auto& c : cases) {
@@ -479,7 +561,8 @@ TEST(HouseExpander, LoadsAHouseFileIntoASceneAndReportsBadOnes) {
     std::ofstream(dir / "scenes" / "Main.json") << R"({ "objects": [
         { "expand": "house", "source": "houses/Tiny", "id": "tiny" },
         { "name": "Controller", "components": [ { "type": "HouseList", "houses": ["#tiny"] } ] } ] })";
-    std::ofstream(dir / "scenes" / "Broken.json") << R"({ "objects": [ { "expand": "house", "source": "houses/Missing" } ] })";
+    std::ofstream(dir / "scenes" / "Broken.json")
+        << R"({ "objects": [ { "expand": "house", "source": "houses/Missing" } ] })";
 
     Json project = SceneFiles::parseText(readText(kContent / "project.json"), "project.json");
     for (auto& [k, v] : project["layers"].items()) Layers::setName(std::stoi(k), v.get<std::string>());

@@ -57,6 +57,7 @@ protected:
         game::registerWorldTypes();
         th::Layers::setName(kObjects, "Objects");
         th::Layers::setName(kBucketLayer, "Bucket");
+        th::Layers::setName(2, "Ignore Raycast");
         th::Layers::setName(kRooms, "Rooms");
         th::Resources::setRoots({TH_CONTENT_DIR, TH_GENERATED_DIR});
     }
@@ -115,7 +116,7 @@ protected:
         cam->addComponent<th::AudioSource>()->playOnAwake = false;
         Node* ctl = w.createNode("Controller", cam);
         c = ctl->addComponent<rayCastSript>();
-        c->houses = {panel("My House", nullptr, false)};
+        c->houses = {panel("Home Template", nullptr, false)};
         c->RayCastingDistance = 4;
         c->hands = panel("Hands", cam);
         c->mop = panel("Mop", cam, false);
