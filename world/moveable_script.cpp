@@ -98,7 +98,8 @@ void moveableScript::setOccupied(const th::Node& by, bool on) {
 
 void moveableScript::lateUpdate() {
     // After the frame's updates, so the flag the view ray set this frame is acted on in this frame.
-    if (is_clone || !detected) return;
+    if (is_clone) detected = false;  // a ghost in view needs no prompt
+    if (!detected) return;
     if (rayCastSript* c = rayCaster.get()) {
         if (!c->isHandActive()) {
             c->setPrompt(kChooseHands);

@@ -9,7 +9,8 @@ namespace demo {
 namespace {
 
 float hash(int x, int y, int seed) {
-    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + std::uint32_t(seed) * 2246822519u;
+    std::uint32_t h =
+        std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + std::uint32_t(seed) * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return float((h ^ (h >> 16)) & 0xffffff) / float(0xffffff);
 }
@@ -18,7 +19,9 @@ float hash(int x, int y, int seed) {
 float noise(float x, float y, int period, int seed) {
     int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     float fx = x - float(x0), fy = y - float(y0);
-    auto at = [&](int i, int j) { return hash(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    auto at = [&](int i, int j) {
+        return hash(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    };
     float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
     float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
     float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
@@ -31,7 +34,8 @@ float fbm(float u, float v, int seed) {  // u, v in [0, 1): tiles
     return sum;
 }
 
-th::Image make(int size, const std::function<void(float u, float v, float rgba[4])>& fn, bool linear = false) {
+th::Image make(int size, const std::function<void(float u, float v, float rgba[4])>& fn,
+               bool linear = false) {
     th::Image img;
     img.width = img.height = size;
     img.linear = linear;
@@ -41,7 +45,8 @@ th::Image make(int size, const std::function<void(float u, float v, float rgba[4
             float c[4] = {0, 0, 0, 1};
             fn((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size), c);
             for (int k = 0; k < 4; ++k)
-                img.rgba[(std::size_t(y) * size + x) * 4 + k] = std::uint8_t(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+                img.rgba[(std::size_t(y) * size + x) * 4 + k] =
+                    std::uint8_t(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
         }
     return img;
 }
@@ -49,14 +54,17 @@ th::Image make(int size, const std::function<void(float u, float v, float rgba[4
 // Normal map from a height function: row 0 is the top of the picture, +v (green) points up.
 th::Image normalsFrom(int size, const std::function<float(float u, float v)>& height, float strength) {
     float e = 1.0f / float(size);
-    return make(size, [&](float u, float v, float c[4]) {
-        float dx = (height(u + e, v) - height(u - e, v)) * strength;
-        float dy = (height(u, v - e) - height(u, v + e)) * strength;  // v grows downwards in the picture
-        float len = std::sqrt(dx * dx + dy * dy + 1);
-        c[0] = (-dx / len) * 0.5f + 0.5f;
-        c[1] = (-dy / len) * 0.5f + 0.5f;
-        c[2] = (1 / len) * 0.5f + 0.5f;
-    }, true);
+    return make(
+        size,
+        [&](float u, float v, float c[4]) {
+            float dx = (height(u + e, v) - height(u - e, v)) * strength;
+            float dy = (height(u, v - e) - height(u, v + e)) * strength;  // v grows downwards in the picture
+            float len = std::sqrt(dx * dx + dy * dy + 1);
+            c[0] = (-dx / len) * 0.5f + 0.5f;
+            c[1] = (-dy / len) * 0.5f + 0.5f;
+            c[2] = (1 / len) * 0.5f + 0.5f;
+        },
+        true);
 }
 
 // Bricks: 4 rows of 2 bricks per tile, every other row shifted by half a brick.
@@ -72,7 +80,7 @@ Brick brickAt(float u, float v) {
     float bu = u * 2 + (r % 2 ? 0.5f : 0.0f);
     int b = int(std::floor(bu));
     float fu = bu - float(b), fv = row - float(r);
-    float d = std::min({fu, 1 - fu, (fv) * 0.5f, (1 - fv) * 0.5f});
+    float d = std::min({fu, 1 - fu, (fv)*0.5f, (1 - fv) * 0.5f});
     float m = 1 - std::clamp((d - 0.02f) / 0.02f, 0.0f, 1.0f);
     return {m, r * 7 + (b % 2 + 2) % 2};
 }

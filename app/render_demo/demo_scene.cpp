@@ -66,8 +66,12 @@ void build(th::World& w, Scene& scene) {
 
     // Furniture-like primitives. The red ball sits on the +x side, the blue one on -x.
     shape(w, "Table", "Box", {1.6f, 0.4f, 3.2f}, {1.4f, 0.8f, 0.8f}, {0.55f, 0.38f, 0.24f, 1}, {0, 20, 0});
-    shape(w, "Red Ball", "Sphere", {1.6f, 1.05f, 3.2f}, Vec3(0.5f), {0.85f, 0.12f, 0.1f, 1})->material().smoothness = 0.8f;
-    shape(w, "Blue Ball", "Sphere", {-1.8f, 0.35f, 2.2f}, Vec3(0.7f), {0.15f, 0.3f, 0.85f, 1})->material().smoothness = 0.6f;
+    shape(w, "Red Ball", "Sphere", {1.6f, 1.05f, 3.2f}, Vec3(0.5f), {0.85f, 0.12f, 0.1f, 1})
+        ->material()
+        .smoothness = 0.8f;
+    shape(w, "Blue Ball", "Sphere", {-1.8f, 0.35f, 2.2f}, Vec3(0.7f), {0.15f, 0.3f, 0.85f, 1})
+        ->material()
+        .smoothness = 0.6f;
     shape(w, "Bin", "Cylinder", {-2.8f, 0.35f, 4.6f}, {0.5f, 0.7f, 0.5f}, {0.3f, 0.6f, 0.35f, 1});
     shape(w, "Pillar", "Capsule", {-0.6f, 0.6f, 4.8f}, {0.5f, 0.6f, 0.5f}, {0.92f, 0.78f, 0.35f, 1});
     shape(w, "Crate", "Box", {2.9f, 0.3f, 1.2f}, Vec3(0.6f), {0.72f, 0.6f, 0.42f, 1}, {0, -15, 0});

@@ -21,7 +21,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: render_demo [--screenshot FILE.png] [--frames N] [--size WxH] [--fbo] [--es]\n");
+    std::fprintf(stderr,
+                 "usage: render_demo [--screenshot FILE.png] [--frames N] [--size WxH] [--fbo] [--es]\n");
     return 2;
 }
 
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
             if (!v || (frames = std::atoi(v)) < 1) return usage();
         } else if (a == "--size") {
             const char* v = next();
-            if (!v || std::sscanf(v, "%dx%d", &opt.width, &opt.height) != 2 || opt.width < 1 || opt.height < 1)
+            if (!v || std::sscanf(v, "%dx%d", &opt.width, &opt.height) != 2 || opt.width < 1 ||
+                opt.height < 1)
                 return usage();
         } else if (a == "--fbo") {
             opt.offscreenTarget = true;
@@ -88,17 +90,21 @@ int main(int argc, char** argv) {
             while (running) {
                 SDL_Event e;
                 while (SDL_PollEvent(&e)) {
-                    if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) running = false;
+                    if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE))
+                        running = false;
                     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_p)
                         world.findNode("Sparkle")->getComponent<th::ParticleSystem>()->play();
-                    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12) renderer.captureToFile("render_demo.png");
+                    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12)
+                        renderer.captureToFile("render_demo.png");
                 }
                 Uint64 now = SDL_GetPerformanceCounter();
                 const float elapsed = float(double(now - last) / double(SDL_GetPerformanceFrequency()));
                 last = now;
                 const Uint8* keys = SDL_GetKeyboardState(nullptr);
                 look.y += float(keys[SDL_SCANCODE_RIGHT] - keys[SDL_SCANCODE_LEFT]) * 90 * elapsed;
-                look.x = std::clamp(look.x + float(keys[SDL_SCANCODE_DOWN] - keys[SDL_SCANCODE_UP]) * 60 * elapsed, -80.0f, 80.0f);
+                look.x =
+                    std::clamp(look.x + float(keys[SDL_SCANCODE_DOWN] - keys[SDL_SCANCODE_UP]) * 60 * elapsed,
+                               -80.0f, 80.0f);
                 cam->setEuler(look);
                 th::Vec3 flat = cam->forward();
                 flat.y = 0;

@@ -20,7 +20,8 @@ th::Image checker(int size, th::Color a, th::Color b) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const Color& c = ((x / 16 + y / 16) % 2) ? a : b;
-            img.rgba.insert(img.rgba.end(), {std::uint8_t(c.r * 255), std::uint8_t(c.g * 255), std::uint8_t(c.b * 255), 255});
+            img.rgba.insert(img.rgba.end(),
+                            {std::uint8_t(c.r * 255), std::uint8_t(c.g * 255), std::uint8_t(c.b * 255), 255});
         }
     return img;
 }
@@ -32,7 +33,8 @@ th::Image bumps(int size) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float a = std::sin(float(x) * 0.4f) * 0.4f, b = std::sin(float(y) * 0.4f) * 0.4f;
-            img.rgba.insert(img.rgba.end(), {std::uint8_t(128 + a * 127), std::uint8_t(128 + b * 127), 230, 255});
+            img.rgba.insert(img.rgba.end(),
+                            {std::uint8_t(128 + a * 127), std::uint8_t(128 + b * 127), 230, 255});
         }
     return img;
 }
@@ -67,16 +69,24 @@ void buildHouse(th::World& w, House& house) {
             for (int i = 0; i < 21; ++i, ++boxes) {
                 float a = float(i) * 2.399f;
                 Vec3 p = o + Vec3(std::cos(a) * 1.3f, 0.25f + 0.2f * float(i % 3), std::sin(a) * 1.3f);
-                add("Box", p, {0.5f + 0.1f * float(i % 4), 0.5f, 0.4f}, {0.4f + 0.05f * float(i % 7), 0.35f, 0.3f, 1});
+                add("Box", p, {0.5f + 0.1f * float(i % 4), 0.5f, 0.4f},
+                    {0.4f + 0.05f * float(i % 7), 0.35f, 0.3f, 1});
             }
         }
-    for (; boxes < 300; ++boxes) add("Box", {float(boxes % 10) - 5, 2.75f, float(boxes / 10 % 10) - 5}, {0.3f, 0.1f, 0.3f}, Color::white());
-    for (int i = 0; i < 22; ++i) add("Sphere", {float(i % 11) * 1.4f - 7, 0.8f, float(i / 11) * 5 - 3}, Vec3(0.4f), {0.8f, 0.2f, 0.2f, 1});
-    for (int i = 0; i < 30; ++i) add("Cylinder", {float(i % 10) * 1.5f - 7, 0.4f, float(i / 10) * 3 - 4.5f}, {0.3f, 0.8f, 0.3f}, {0.2f, 0.5f, 0.3f, 1});
-    for (int i = 0; i < 10; ++i) add("Capsule", {float(i) * 1.5f - 7, 0.9f, 1.5f}, Vec3(0.35f), {0.9f, 0.8f, 0.3f, 1});
+    for (; boxes < 300; ++boxes)
+        add("Box", {float(boxes % 10) - 5, 2.75f, float(boxes / 10 % 10) - 5}, {0.3f, 0.1f, 0.3f},
+            Color::white());
+    for (int i = 0; i < 22; ++i)
+        add("Sphere", {float(i % 11) * 1.4f - 7, 0.8f, float(i / 11) * 5 - 3}, Vec3(0.4f),
+            {0.8f, 0.2f, 0.2f, 1});
+    for (int i = 0; i < 30; ++i)
+        add("Cylinder", {float(i % 10) * 1.5f - 7, 0.4f, float(i / 10) * 3 - 4.5f}, {0.3f, 0.8f, 0.3f},
+            {0.2f, 0.5f, 0.3f, 1});
+    for (int i = 0; i < 10; ++i)
+        add("Capsule", {float(i) * 1.5f - 7, 0.9f, 1.5f}, Vec3(0.35f), {0.9f, 0.8f, 0.3f, 1});
     for (int i = 0; i < 38; ++i) {
-        th::Node* patch = add("Plane", {float(i % 8) * 2 - 7, 0.01f, float(i / 8) * 2.5f - 5.5f}, {0.8f, 1, 0.8f},
-                              {0.35f, 0.28f, 0.15f, i % 2 ? 0.6f : 1.0f});
+        th::Node* patch = add("Plane", {float(i % 8) * 2 - 7, 0.01f, float(i / 8) * 2.5f - 5.5f},
+                              {0.8f, 1, 0.8f}, {0.35f, 0.28f, 0.15f, i % 2 ? 0.6f : 1.0f});
         if (i % 2) patch->getComponent<th::MeshRenderer>()->castShadows = false;
     }
 

@@ -2,7 +2,6 @@
 // the same meshes with a plain Lambert shader and nothing else around it.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-
 #include <sys/resource.h>
 
 #include <atomic>
@@ -150,9 +149,11 @@ void bareLoop(benchmark::State& state) {
         th::MeshData m = th::buildMesh(th::MeshKind(k));
         glBindVertexArray(vao[k]);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[2 * k]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(th::MeshVertex)), m.vertices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(th::MeshVertex)),
+                     m.vertices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2 * k + 1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * 4), m.indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * 4), m.indices.data(),
+                     GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(th::MeshVertex), nullptr);
         glEnableVertexAttribArray(1);

@@ -28,7 +28,8 @@ void Animator::update() {
     const double cycles = period > 0 ? time_ / period : 0;
     auto wave = [&](Vec3 amplitude, Vec3 phase) {
         Vec3 out;
-        for (int i = 0; i < 3; ++i) out[i] = amplitude[i] * float(std::sin(6.283185307179586 * (cycles + phase[i])));
+        for (int i = 0; i < 3; ++i)
+            out[i] = amplitude[i] * float(std::sin(6.283185307179586 * (cycles + phase[i])));
         return out;
     };
     apply(wave(positionAmplitude, positionPhase), wave(eulerAmplitude, eulerPhase));

@@ -14,8 +14,8 @@ public:
     Vec3 positionPhase{0.0f};
     Vec3 eulerAmplitude{0.0f};  // degrees
     Vec3 eulerPhase{0.0f};
-    float period = 1;           // seconds per cycle
-    float speed = 1;            // multiplies time
+    float period = 1;  // seconds per cycle
+    float speed = 1;   // multiplies time
 
     void onEnable() override;
     void onDisable() override;

@@ -36,7 +36,8 @@ void setContextAttributes(bool es) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
 }
@@ -91,7 +92,8 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& options) {
             d->gles_ = es;
             break;
         }
-        Log::warn(std::string("display: no ") + (es ? "GLES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError());
+        Log::warn(std::string("display: no ") + (es ? "GLES 3.0" : "OpenGL 3.3 core") +
+                  " context: " + SDL_GetError());
         SDL_DestroyWindow(d->window_);
         d->window_ = nullptr;
     }
@@ -107,7 +109,8 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& options) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     d->version_ = version ? version : "?";
-    Log::info("display: " + d->version_ + " on " + (renderer ? renderer : "?") + " (" + SDL_GetCurrentVideoDriver() + ")");
+    Log::info("display: " + d->version_ + " on " + (renderer ? renderer : "?") + " (" +
+              SDL_GetCurrentVideoDriver() + ")");
     if (options.offscreenTarget && !d->makeTarget(options.width, options.height)) return nullptr;
     return d;
 }

@@ -3,10 +3,9 @@
 // SDL's offscreen video driver serves the same context; `offscreenTarget` renders into a framebuffer
 // object of a chosen size instead of the window, for headless captures at an exact size.
 // One Display at a time; the Renderer must be destroyed before its Display.
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 struct SDL_Window;
 

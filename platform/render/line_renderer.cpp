@@ -22,8 +22,8 @@ void LineRenderer::setPositionCount(int n) { positions.resize(std::size_t(std::m
 
 void LineRenderer::setPosition(int index, Vec3 p) {
     if (index < 0 || index >= positionCount()) {
-        Log::warn("LineRenderer on " + node()->path() + ": no position " + std::to_string(index) + " (it has " +
-                  std::to_string(positionCount()) + ")");
+        Log::warn("LineRenderer on " + node()->path() + ": no position " + std::to_string(index) +
+                  " (it has " + std::to_string(positionCount()) + ")");
         return;
     }
     positions[std::size_t(index)] = p;

@@ -12,12 +12,12 @@
 namespace th {
 
 struct Material {
-    Color color;                        // multiplies the main texture; alpha < 1 draws blended
-    ResourceRef<Texture> mainTexture;   // texture slot "_MainTex"
-    ResourceRef<Texture> bumpMap;       // texture slot "_BumpMap": tangent-space normal map
-    Vec2 tiling{1.0f, 1.0f};            // texture repeats across each face
-    float smoothness = 0.2f;            // 0 matte .. 1 glossy highlight
-    Color emission{0, 0, 0, 0};         // added light, independent of the lights
+    Color color;                       // multiplies the main texture; alpha < 1 draws blended
+    ResourceRef<Texture> mainTexture;  // texture slot "_MainTex"
+    ResourceRef<Texture> bumpMap;      // texture slot "_BumpMap": tangent-space normal map
+    Vec2 tiling{1.0f, 1.0f};           // texture repeats across each face
+    float smoothness = 0.2f;           // 0 matte .. 1 glossy highlight
+    Color emission{0, 0, 0, 0};        // added light, independent of the lights
 
     // Slots by name: "_MainTex" and "_BumpMap". Null clears the slot. An unknown name writes a log
     // line and changes nothing (false).

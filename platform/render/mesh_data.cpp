@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <glm/geometric.hpp>
+#include <tuple>
 
 namespace th {
 namespace {
@@ -103,7 +103,8 @@ std::optional<MeshKind> meshKindFromName(std::string_view name) {
 }
 
 float meshBoundingRadius(MeshKind kind) {
-    static const float radii[] = {std::sqrt(0.75f), std::sqrt(0.5f), std::sqrt(0.5f), std::sqrt(0.5f), 0.5f, 1.0f};
+    static const float radii[] = {
+        std::sqrt(0.75f), std::sqrt(0.5f), std::sqrt(0.5f), std::sqrt(0.5f), 0.5f, 1.0f};
     return kind < MeshKind::Count ? radii[int(kind)] : 0.0f;
 }
 
@@ -114,56 +115,57 @@ MeshData buildMesh(MeshKind kind) {
     Builder b(m);
     const Vec3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
     switch (kind) {
-    case MeshKind::Box:
-        b.face(-Z * 0.5f, X, Y, -Z);
-        b.face(Z * 0.5f, -X, Y, Z);
-        b.face(X * 0.5f, Z, Y, X);
-        b.face(-X * 0.5f, -Z, Y, -X);
-        b.face(Y * 0.5f, X, Z, Y);
-        b.face(-Y * 0.5f, -X, Z, -Y);
-        m.boundingRadius = std::sqrt(0.75f);
-        break;
-    case MeshKind::Plane:
-        b.face({0, 0, 0}, X, Z, Y);
-        m.boundingRadius = std::sqrt(0.5f);
-        break;
-    case MeshKind::Quad:
-        b.face({0, 0, 0}, X, Y, -Z);
-        m.boundingRadius = std::sqrt(0.5f);
-        break;
-    case MeshKind::Cylinder:
-        b.lathe(1, [](int k) { return std::tuple{0.5f, k - 0.5f, 0.0f, float(k)}; });
-        b.cap(0.5f, 0.5f, 1);
-        b.cap(-0.5f, 0.5f, -1);
-        m.boundingRadius = std::sqrt(0.5f);
-        break;
-    case MeshKind::Sphere:
-        b.lathe(kRings, [](int k) {
-            float phi = kPi * float(k) / kRings - kPi / 2;  // -90 .. 90 degrees
-            return std::tuple{0.5f * std::cos(phi), 0.5f * std::sin(phi), std::sin(phi), float(k) / kRings};
-        });
-        m.boundingRadius = 0.5f;
-        break;
-    case MeshKind::Capsule: {
-        // Bottom hemisphere, the straight part, top hemisphere: 2 units tall, v over the whole height.
-        const int half = kRings / 2;
-        b.lathe(2 * half + 1, [half](int k) {
-            float phi, centre;
-            if (k <= half) {
-                phi = kPi / 2 * float(k) / half - kPi / 2;
-                centre = -0.5f;
-            } else {
-                phi = kPi / 2 * float(k - half - 1) / half;
-                centre = 0.5f;
-            }
-            float y = centre + 0.5f * std::sin(phi);
-            return std::tuple{0.5f * std::cos(phi), y, std::sin(phi), (y + 1) / 2};
-        });
-        m.boundingRadius = 1.0f;
-        break;
-    }
-    case MeshKind::Count:
-        break;
+        case MeshKind::Box:
+            b.face(-Z * 0.5f, X, Y, -Z);
+            b.face(Z * 0.5f, -X, Y, Z);
+            b.face(X * 0.5f, Z, Y, X);
+            b.face(-X * 0.5f, -Z, Y, -X);
+            b.face(Y * 0.5f, X, Z, Y);
+            b.face(-Y * 0.5f, -X, Z, -Y);
+            m.boundingRadius = std::sqrt(0.75f);
+            break;
+        case MeshKind::Plane:
+            b.face({0, 0, 0}, X, Z, Y);
+            m.boundingRadius = std::sqrt(0.5f);
+            break;
+        case MeshKind::Quad:
+            b.face({0, 0, 0}, X, Y, -Z);
+            m.boundingRadius = std::sqrt(0.5f);
+            break;
+        case MeshKind::Cylinder:
+            b.lathe(1, [](int k) { return std::tuple{0.5f, k - 0.5f, 0.0f, float(k)}; });
+            b.cap(0.5f, 0.5f, 1);
+            b.cap(-0.5f, 0.5f, -1);
+            m.boundingRadius = std::sqrt(0.5f);
+            break;
+        case MeshKind::Sphere:
+            b.lathe(kRings, [](int k) {
+                float phi = kPi * float(k) / kRings - kPi / 2;  // -90 .. 90 degrees
+                return std::tuple{0.5f * std::cos(phi), 0.5f * std::sin(phi), std::sin(phi),
+                                  float(k) / kRings};
+            });
+            m.boundingRadius = 0.5f;
+            break;
+        case MeshKind::Capsule: {
+            // Bottom hemisphere, the straight part, top hemisphere: 2 units tall, v over the whole height.
+            const int half = kRings / 2;
+            b.lathe(2 * half + 1, [half](int k) {
+                float phi, centre;
+                if (k <= half) {
+                    phi = kPi / 2 * float(k) / half - kPi / 2;
+                    centre = -0.5f;
+                } else {
+                    phi = kPi / 2 * float(k - half - 1) / half;
+                    centre = 0.5f;
+                }
+                float y = centre + 0.5f * std::sin(phi);
+                return std::tuple{0.5f * std::cos(phi), y, std::sin(phi), (y + 1) / 2};
+            });
+            m.boundingRadius = 1.0f;
+            break;
+        }
+        case MeshKind::Count:
+            break;
     }
     return m;
 }

@@ -16,13 +16,13 @@ public:
     static constexpr int kMaxParticles = 128;
     ~ParticleSystem() override;
 
-    int count = 30;           // per burst, at most kMaxParticles
-    float lifetime = 0.9f;    // seconds
-    float speed = 1.6f;       // initial, units per second
-    float size = 0.12f;       // diameter, world units
+    int count = 30;         // per burst, at most kMaxParticles
+    float lifetime = 0.9f;  // seconds
+    float speed = 1.6f;     // initial, units per second
+    float size = 0.12f;     // diameter, world units
     Color color{1, 1, 1, 0.85f};
-    float gravity = 3.0f;     // downward acceleration, units per second squared
-    float spread = 70;        // half angle of the emission cone about +y, degrees (180: all around)
+    float gravity = 3.0f;  // downward acceleration, units per second squared
+    float spread = 70;     // half angle of the emission cone about +y, degrees (180: all around)
     bool playOnAwake = false;
 
     void play();  // a new burst; particles still alive from an earlier one go on

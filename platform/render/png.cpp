@@ -32,9 +32,11 @@ std::optional<Image> fromStb(unsigned char* pixels, int w, int h) {
 
 std::vector<std::uint8_t> encodePng(const Image& image) {
     std::vector<std::uint8_t> out;
-    if (image.width <= 0 || image.height <= 0 || image.rgba.size() < std::size_t(image.width) * image.height * 4)
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() < std::size_t(image.width) * image.height * 4)
         return out;
-    stbi_write_png_to_func(appendBytes, &out, image.width, image.height, 4, image.rgba.data(), image.width * 4);
+    stbi_write_png_to_func(appendBytes, &out, image.width, image.height, 4, image.rgba.data(),
+                           image.width * 4);
     return out;
 }
 
@@ -70,7 +72,9 @@ std::optional<Image> loadImage(const std::filesystem::path& file) {
     int w = 0, h = 0, n = 0;
     unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
     auto img = fromStb(pixels, w, h);
-    if (!img) Log::error("image: cannot read " + file.string() + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+    if (!img)
+        Log::error("image: cannot read " + file.string() + ": " +
+                   (stbi_failure_reason() ? stbi_failure_reason() : "?"));
     return img;
 }
 
@@ -78,7 +82,9 @@ std::optional<Image> decodeImage(const std::uint8_t* data, std::size_t size) {
     int w = 0, h = 0, n = 0;
     unsigned char* pixels = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
     auto img = fromStb(pixels, w, h);
-    if (!img) Log::error(std::string("image: cannot decode: ") + (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+    if (!img)
+        Log::error(std::string("image: cannot decode: ") +
+                   (stbi_failure_reason() ? stbi_failure_reason() : "?"));
     return img;
 }
 

@@ -59,7 +59,8 @@ std::unique_ptr<RenderBackend> RenderBackend::create(bool gles) {
 
 bool RenderBackend::init(bool gles) {
     gles_ = gles;
-    auto build = [&](const char* vs, const char* fs, const char* defines, const char* label) -> std::unique_ptr<Program> {
+    auto build = [&](const char* vs, const char* fs, const char* defines,
+                     const char* label) -> std::unique_ptr<Program> {
         GLuint v = compileStage(GL_VERTEX_SHADER, header(gles, defines) + vs, label);
         GLuint f = compileStage(GL_FRAGMENT_SHADER, header(gles, defines) + fs, label);
         if (!v || !f) {
@@ -103,12 +104,15 @@ bool RenderBackend::init(bool gles) {
         if (GLint s = loc("uShadowMap"); s >= 0) glUniform1i(s, 2);
         return p;
     };
-    const char* variants[4] = {"", "#define MAIN_TEX 1\n", "#define BUMP_MAP 1\n", "#define MAIN_TEX 1\n#define BUMP_MAP 1\n"};
+    const char* variants[4] = {"", "#define MAIN_TEX 1\n", "#define BUMP_MAP 1\n",
+                               "#define MAIN_TEX 1\n#define BUMP_MAP 1\n"};
     const char* labels[4] = {"lit", "lit+texture", "lit+normal map", "lit+texture+normal map"};
     for (int i = 0; i < 4; ++i)
-        if (!(lit_[i] = build(shaders::kLitVertex, shaders::kLitFragment, variants[i], labels[i]))) return false;
+        if (!(lit_[i] = build(shaders::kLitVertex, shaders::kLitFragment, variants[i], labels[i])))
+            return false;
     if (!(depth_ = build(shaders::kDepthVertex, shaders::kDepthFragment, "", "depth"))) return false;
-    if (!(particle_ = build(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles"))) return false;
+    if (!(particle_ = build(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles")))
+        return false;
     if (!(line_ = build(shaders::kLineVertex, shaders::kLineFragment, "", "lines"))) return false;
     if (!(ui_ = build(shaders::kUiVertex, shaders::kUiFragment, "", "ui"))) return false;
     depth_->usesScene = false;
@@ -129,7 +133,8 @@ bool RenderBackend::init(bool gles) {
     glBindVertexArray(meshVao_);
     glGenBuffers(1, &meshVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(),
+                 GL_STATIC_DRAW);
     glGenBuffers(1, &meshIbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
@@ -169,13 +174,17 @@ bool RenderBackend::init(bool gles) {
     glGenBuffers(1, &uiStream_.buffer);
     glBindBuffer(GL_ARRAY_BUFFER, uiStream_.buffer);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, rgba)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, rgba)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, mode)));
     glGenBuffers(1, &uiIbo_);
     glBindVertexArray(0);
 
@@ -207,7 +216,8 @@ bool RenderBackend::init(bool gles) {
     glGenTextures(1, &shadowTex_);
     glGenFramebuffers(1, &shadowFbo_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -230,7 +240,8 @@ RenderBackend::~RenderBackend() {
     glDeleteFramebuffers(1, &shadowFbo_);
     GLuint samplers[] = {meshSampler_, uiSampler_};
     glDeleteSamplers(2, samplers);
-    GLuint bufs[] = {meshVbo_, meshIbo_, cornerVbo_, particleStream_.buffer, lineStream_.buffer, uiStream_.buffer, uiIbo_};
+    GLuint bufs[] = {meshVbo_,           meshIbo_,         cornerVbo_, particleStream_.buffer,
+                     lineStream_.buffer, uiStream_.buffer, uiIbo_};
     glDeleteBuffers(7, bufs);
     GLuint vaos[] = {meshVao_, particleVao_, lineVao_, uiVao_};
     glDeleteVertexArrays(4, vaos);
@@ -310,7 +321,8 @@ void RenderBackend::upload(TextureEntry& e, const Image& img) {
     glBindTexture(GL_TEXTURE_2D, e.name);
     boundTex_[0] = e.name;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     e.version = img.version;
 }
@@ -376,7 +388,8 @@ void RenderBackend::drawMesh(const Vec4* draw, MeshKind mesh, int variant, unsig
 void RenderBackend::beginShadow(int size, const Mat4& lightViewProj) {
     if (size != shadowSize_) {
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
         GLenum none = GL_NONE;

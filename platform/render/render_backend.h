@@ -2,11 +2,10 @@
 // The OpenGL side of the renderer: programs, the primitive meshes, textures by image, the shadow map,
 // streamed particles, lines and UI. Everything GL lives behind this header.
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 #include "platform/core/math.h"
 #include "platform/render/image.h"
@@ -51,7 +50,8 @@ public:
     enum Variant : int { Plain = 0, MainTex = 1, BumpMap = 2 };
     void beginOpaque();
     void beginBlended();
-    void drawMesh(const Vec4* draw, MeshKind mesh, int variant, unsigned mainTex, unsigned bumpMap, bool mirrored);
+    void drawMesh(const Vec4* draw, MeshKind mesh, int variant, unsigned mainTex, unsigned bumpMap,
+                  bool mirrored);
     int triangles(MeshKind mesh) const { return ranges_[int(mesh)].count / 3; }
 
     // Shadow map: a depth texture of size x size, drawn with lightViewProj.

@@ -161,7 +161,9 @@ Camera* Renderer::mainCamera() const {
 
 Light* Renderer::mainLight() const { return lights_.empty() ? nullptr : lights_.front(); }
 
-UiSpace Renderer::uiSpace() const { return UiSpace::fit(Vec2(display_.drawableSize()), Vec2(display_.windowSize())); }
+UiSpace Renderer::uiSpace() const {
+    return UiSpace::fit(Vec2(display_.drawableSize()), Vec2(display_.windowSize()));
+}
 
 void Renderer::prepare(MeshRenderer& m) {
     if (m.cachedKind_ == -2 || m.mesh != m.cachedMeshName_) {
@@ -195,8 +197,7 @@ void Renderer::prepare(MeshRenderer& m) {
 }
 
 namespace {
-void fillDraw(Vec4 out[shaders::kDrawVec4s], const MeshRenderer& r, const Material& m, const Mat4& model,
-              const Vec4 normalCols[3]) {
+void fillDraw(Vec4 out[shaders::kDrawVec4s], const Material& m, const Mat4& model, const Vec4 normalCols[3]) {
     out[0] = model[0];
     out[1] = model[1];
     out[2] = model[2];
@@ -207,7 +208,6 @@ void fillDraw(Vec4 out[shaders::kDrawVec4s], const MeshRenderer& r, const Materi
     out[7] = Vec4(m.color.r, m.color.g, m.color.b, m.color.a);
     out[8] = Vec4(m.tiling.x, m.tiling.y, std::clamp(m.smoothness, 0.0f, 1.0f), 0.0f);
     out[9] = Vec4(m.emission.r, m.emission.g, m.emission.b, 0.0f);
-    (void)r;
 }
 }  // namespace
 
@@ -267,7 +267,9 @@ void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
         int n = int(l->positions.size());
         if (n < 2 || l->width <= 0) continue;
         const Mat4& toWorld = l->node()->worldMatrix();
-        auto at = [&](int i) { return l->useWorldSpace ? l->positions[i] : Vec3(toWorld * Vec4(l->positions[i], 1)); };
+        auto at = [&](int i) {
+            return l->useWorldSpace ? l->positions[i] : Vec3(toWorld * Vec4(l->positions[i], 1));
+        };
         int first = int(lineData_.size());
         Vec3 sum(0.0f), side(0, 1, 0);
         for (int i = 0; i < n; ++i) {
@@ -375,7 +377,8 @@ void Renderer::render() {
             float texel = 1.0f / float(std::clamp(settings_.shadowMapSize, 256, 4096));
             float worldTexel = 2 * std::max(settings_.shadowDistance, 1.0f) * texel;
             sc.shadowMatrix = shadowMatrix_;
-            sc.shadowParams = Vec4(texel, std::clamp(light->shadowStrength, 0.0f, 1.0f), worldTexel * 1.5f, 1.0f);
+            sc.shadowParams =
+                Vec4(texel, std::clamp(light->shadowStrength, 0.0f, 1.0f), worldTexel * 1.5f, 1.0f);
         } else {
             shadowValid_ = false;
         }
@@ -392,9 +395,10 @@ void Renderer::render() {
             float d = std::clamp(it.depth, 0.0f, farPlane);
             auto band = std::uint64_t(std::log2(1 + d) / logFar * 31.0f);
             auto fine = std::uint64_t(d / farPlane * 65535.0f);
-            std::uint64_t key = band << 59 | std::uint64_t(it.variant) << 57 | std::uint64_t(it.mainTex & 0xfff) << 45 |
-                                std::uint64_t(it.bumpMap & 0xfff) << 33 | std::uint64_t(it.renderer->mirrored_) << 32 |
-                                std::uint64_t(it.renderer->cachedKind_) << 29 | fine << 13;
+            std::uint64_t key =
+                band << 59 | std::uint64_t(it.variant) << 57 | std::uint64_t(it.mainTex & 0xfff) << 45 |
+                std::uint64_t(it.bumpMap & 0xfff) << 33 | std::uint64_t(it.renderer->mirrored_) << 32 |
+                std::uint64_t(it.renderer->cachedKind_) << 29 | fine << 13;
             order_.emplace_back(key, i);
         }
         std::sort(order_.begin(), order_.end());
@@ -403,36 +407,39 @@ void Renderer::render() {
         for (auto [key, i] : order_) {
             const DrawItem& it = opaque_[i];
             const MeshRenderer& m = *it.renderer;
-            fillDraw(draw, m, *it.material, m.model_, m.normalCols_);
-            backend_->drawMesh(draw, MeshKind(m.cachedKind_), it.variant, it.mainTex, it.bumpMap, m.mirrored_);
+            fillDraw(draw, *it.material, m.model_, m.normalCols_);
+            backend_->drawMesh(draw, MeshKind(m.cachedKind_), it.variant, it.mainTex, it.bumpMap,
+                               m.mirrored_);
             stats_.drawCalls++;
             stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_));
         }
 
         // Blended: far to near.
         if (!blended_.empty()) {
-            std::sort(blended_.begin(), blended_.end(), [](const BlendItem& a, const BlendItem& b) { return a.depth > b.depth; });
+            std::sort(blended_.begin(), blended_.end(),
+                      [](const BlendItem& a, const BlendItem& b) { return a.depth > b.depth; });
             if (!particleData_.empty()) backend_->uploadParticles(particleData_);
             if (!lineData_.empty()) backend_->uploadLines(lineData_);
             backend_->beginBlended();
             for (const BlendItem& b : blended_) {
                 switch (b.kind) {
-                case BlendItem::Mesh: {
-                    const DrawItem& it = blendMeshes_[b.index];
-                    const MeshRenderer& m = *it.renderer;
-                    fillDraw(draw, m, *it.material, m.model_, m.normalCols_);
-                    backend_->drawMesh(draw, MeshKind(m.cachedKind_), it.variant, it.mainTex, it.bumpMap, m.mirrored_);
-                    stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_));
-                    break;
-                }
-                case BlendItem::Particles:
-                    backend_->drawParticles(b.index, b.count);
-                    stats_.triangles += 2 * b.count;
-                    break;
-                case BlendItem::Line:
-                    backend_->drawLine(b.index, b.count, b.color);
-                    stats_.triangles += b.count - 2;
-                    break;
+                    case BlendItem::Mesh: {
+                        const DrawItem& it = blendMeshes_[b.index];
+                        const MeshRenderer& m = *it.renderer;
+                        fillDraw(draw, *it.material, m.model_, m.normalCols_);
+                        backend_->drawMesh(draw, MeshKind(m.cachedKind_), it.variant, it.mainTex, it.bumpMap,
+                                           m.mirrored_);
+                        stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_));
+                        break;
+                    }
+                    case BlendItem::Particles:
+                        backend_->drawParticles(b.index, b.count);
+                        stats_.triangles += 2 * b.count;
+                        break;
+                    case BlendItem::Line:
+                        backend_->drawLine(b.index, b.count, b.color);
+                        stats_.triangles += b.count - 2;
+                        break;
                 }
                 stats_.drawCalls++;
             }

@@ -27,14 +27,14 @@ struct ParticleInstance;
 struct RenderSettings {
     bool shadows = true;
     int shadowMapSize = 2048;
-    float shadowDistance = 14;  // radius of the shadowed region around the view, world units
+    float shadowDistance = 14;                   // radius of the shadowed region around the view, world units
     Color fallbackAmbient{0.6f, 0.6f, 0.6f, 1};  // when no Light is enabled
 };
 
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
-    int culled = 0;       // meshes outside the view
+    int culled = 0;  // meshes outside the view
     int shadowCasters = 0;
     bool shadowMapRendered = false;  // redrawn this frame (it is kept while nothing moves)
     int uiQuads = 0;

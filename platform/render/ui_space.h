@@ -11,7 +11,7 @@ struct UiSpace {
     static constexpr Vec2 kReference{1280.0f, 720.0f};
 
     float scale = 1;
-    Vec2 offset{0.0f};      // drawable pixels from the bottom left to the reference origin
+    Vec2 offset{0.0f};  // drawable pixels from the bottom left to the reference origin
     Vec2 drawable{kReference};
     Vec2 window{kReference};
 

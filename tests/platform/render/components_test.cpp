@@ -214,8 +214,11 @@ TEST(RenderTypes, AreRegisteredWithTheirFieldNamesAndReadFromSceneData) {
     auto* r = static_cast<MeshRenderer*>(w.createNode("patch")->addComponent(*mr));
     NoReferences ctx;
     mr->findField("mesh")->read(r, Json("Plane"), ctx);
-    mr->findField("materials")->read(
-        r, Json::parse(R"([{"color": [0.5, 0.4, 0.3, 0.8], "mainTexture": "Textures/Dirt", "tiling": [2, 3]}])"), ctx);
+    mr->findField("materials")
+        ->read(r,
+               Json::parse(
+                   R"([{"color": [0.5, 0.4, 0.3, 0.8], "mainTexture": "Textures/Dirt", "tiling": [2, 3]}])"),
+               ctx);
     EXPECT_EQ(r->mesh, "Plane");
     ASSERT_EQ(r->materials().size(), 1u);
     const Material& m = r->materials()[0];
@@ -223,7 +226,8 @@ TEST(RenderTypes, AreRegisteredWithTheirFieldNamesAndReadFromSceneData) {
     EXPECT_EQ(m.mainTexture.path(), "Textures/Dirt");
     EXPECT_EQ(m.tiling, Vec2(2, 3));
     EXPECT_TRUE(m.bumpMap.empty());
-    EXPECT_THROW(mr->findField("materials")->read(r, Json::parse(R"([{"colour": [1, 1, 1, 1]}])"), ctx), FieldError);
+    EXPECT_THROW(mr->findField("materials")->read(r, Json::parse(R"([{"colour": [1, 1, 1, 1]}])"), ctx),
+                 FieldError);
 }
 
 TEST(MeshRenderer, MaterialsBelongToEachCopy) {
@@ -268,10 +272,10 @@ TEST(Camera, ViewKeepsWorldRightOnTheRight) {
         Vec4 c = cam->projectionMatrix(16.0f / 9.0f) * cam->viewMatrix() * Vec4(p, 1);
         return Vec3(c) / c.w;
     };
-    EXPECT_GT(ndc({1, 0, 0}).x, 0);  // +x right
-    EXPECT_GT(ndc({0, 1, 0}).y, 0);  // +y up
+    EXPECT_GT(ndc({1, 0, 0}).x, 0);                  // +x right
+    EXPECT_GT(ndc({0, 1, 0}).y, 0);                  // +y up
     EXPECT_LT(ndc({0, 0, 0}).z, ndc({0, 0, 10}).z);  // farther along +z is deeper
-    n->setEuler({0, 90, 0});  // now looking along +x: +z is on the left
+    n->setEuler({0, 90, 0});                         // now looking along +x: +z is on the left
     EXPECT_LT(ndc({5, 0, 1}).x, 0);
 }
 

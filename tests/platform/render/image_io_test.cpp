@@ -17,7 +17,8 @@ Image gradient(int w, int h) {
     img.height = h;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.rgba.insert(img.rgba.end(), {std::uint8_t(x * 40), std::uint8_t(y * 50), 7, std::uint8_t(255 - x)});
+            img.rgba.insert(img.rgba.end(),
+                            {std::uint8_t(x * 40), std::uint8_t(y * 50), 7, std::uint8_t(255 - x)});
     return img;
 }
 
@@ -39,7 +40,8 @@ TEST(Png, SaveWritesTheWholeFileUnderItsNameAndNothingElse) {
     auto loaded = loadImage(file);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->rgba, gradient(4, 4).rgba);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no leftover temp file
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+              1);  // no leftover temp file
 }
 
 TEST(Png, FailuresLogAndGiveNothing) {
@@ -63,8 +65,9 @@ TEST(UiSpace, FitsTheReferenceWithOneScaleCentred) {
         float scale;
         Vec2 offset;
     };
-    for (Case c : {Case{{1280, 720}, 1, {0, 0}}, Case{{640, 360}, 0.5f, {0, 0}}, Case{{1280, 960}, 1, {0, 120}},
-                   Case{{1920, 720}, 1, {320, 0}}, Case{{2560, 1600}, 2, {0, 80}}}) {
+    for (Case c :
+         {Case{{1280, 720}, 1, {0, 0}}, Case{{640, 360}, 0.5f, {0, 0}}, Case{{1280, 960}, 1, {0, 120}},
+          Case{{1920, 720}, 1, {320, 0}}, Case{{2560, 1600}, 2, {0, 80}}}) {
         UiSpace s = UiSpace::fit(c.drawable, c.drawable);
         EXPECT_FLOAT_EQ(s.scale, c.scale) << c.drawable.x << "x" << c.drawable.y;
         EXPECT_EQ(s.offset, c.offset) << c.drawable.x << "x" << c.drawable.y;

@@ -1,8 +1,8 @@
+#include "platform/render/mesh_data.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
-
-#include "platform/render/mesh_data.h"
 
 namespace th::test {
 namespace {
@@ -31,7 +31,8 @@ TEST_P(EveryMesh, TrianglesFaceOutwardWithAConsistentTangentFrame) {
         Vec3 g = glm::cross(e1, e2);
         ASSERT_GT(glm::length(g), 0.0f) << "degenerate triangle " << t / 3;
         // Counter-clockwise about the outward normal.
-        EXPECT_GT(glm::dot(g, a.normal + b.normal + c.normal), 0.0f) << meshKindName(kind) << " triangle " << t / 3;
+        EXPECT_GT(glm::dot(g, a.normal + b.normal + c.normal), 0.0f)
+            << meshKindName(kind) << " triangle " << t / 3;
         // The tangent runs along +u and cross(n, t) * w along +v, as the normal-map shader assumes.
         Vec2 d1 = b.uv - a.uv, d2 = c.uv - a.uv;
         float det = d1.x * d2.y - d2.x * d1.y;
@@ -54,19 +55,21 @@ TEST(MeshData, SizesAndFacingOfThePrimitives) {
         MeshKind kind;
         Vec3 extent;  // full size along x, y, z
     };
-    for (Case c : {Case{MeshKind::Box, {1, 1, 1}}, Case{MeshKind::Plane, {1, 0, 1}}, Case{MeshKind::Quad, {1, 1, 0}},
-                   Case{MeshKind::Cylinder, {1, 1, 1}}, Case{MeshKind::Sphere, {1, 1, 1}},
-                   Case{MeshKind::Capsule, {1, 2, 1}}}) {
+    for (Case c : {Case{MeshKind::Box, {1, 1, 1}}, Case{MeshKind::Plane, {1, 0, 1}},
+                   Case{MeshKind::Quad, {1, 1, 0}}, Case{MeshKind::Cylinder, {1, 1, 1}},
+                   Case{MeshKind::Sphere, {1, 1, 1}}, Case{MeshKind::Capsule, {1, 2, 1}}}) {
         MeshData m = buildMesh(c.kind);
         Vec3 lo(1e9f), hi(-1e9f);
         for (auto& v : m.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(hi[i] - lo[i], c.extent[i], 1e-4f) << meshKindName(c.kind) << " axis " << i;
-            EXPECT_NEAR(hi[i] + lo[i], 0.0f, 1e-4f) << meshKindName(c.kind) << " is not centred on axis " << i;
+            EXPECT_NEAR(hi[i] + lo[i], 0.0f, 1e-4f)
+                << meshKindName(c.kind) << " is not centred on axis " << i;
         }
     }
     EXPECT_EQ(buildMesh(MeshKind::Plane).vertices[0].normal, Vec3(0, 1, 0));
-    EXPECT_EQ(buildMesh(MeshKind::Quad).vertices[0].normal, Vec3(0, 0, -1));  // seen by a camera looking along +z
+    EXPECT_EQ(buildMesh(MeshKind::Quad).vertices[0].normal,
+              Vec3(0, 0, -1));  // seen by a camera looking along +z
 }
 
 TEST(MeshData, NamesResolveAndUnknownNamesDoNot) {

@@ -24,8 +24,9 @@ inline Rgb pixel(const Image& img, int x, int y) {  // x from the left, y from t
 inline ::testing::AssertionResult near(const Rgb& got, const Rgb& want, int tolerance = 3) {
     for (int i = 0; i < 3; ++i)
         if (std::abs(got[i] - want[i]) > tolerance)
-            return ::testing::AssertionFailure() << "got (" << got[0] << ", " << got[1] << ", " << got[2] << "), want ("
-                                                 << want[0] << ", " << want[1] << ", " << want[2] << ") +-" << tolerance;
+            return ::testing::AssertionFailure()
+                   << "got (" << got[0] << ", " << got[1] << ", " << got[2] << "), want (" << want[0] << ", "
+                   << want[1] << ", " << want[2] << ") +-" << tolerance;
     return ::testing::AssertionSuccess();
 }
 

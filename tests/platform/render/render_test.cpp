@@ -171,7 +171,8 @@ TEST_F(RenderTest, ShadowsDarkenWhatIsBehindACasterWithoutAcne) {
         return pixel(img, int(kW / 2 + x * pxPerMetre), int(kH / 2 - z * pxPerMetre));
     };
     Rgb lit = floorAt(0, -2), shadowed = floorAt(0, 1.0f);
-    EXPECT_LT(luminance(shadowed), luminance(lit) * 0.7) << "lit " << luminance(lit) << " shadowed " << luminance(shadowed);
+    EXPECT_LT(luminance(shadowed), luminance(lit) * 0.7)
+        << "lit " << luminance(lit) << " shadowed " << luminance(shadowed);
     for (float x = -4; x <= 4; x += 0.37f)  // a plain lit floor is even: no self-shadowing speckles
         for (float z = -4; z <= -0.8f; z += 0.41f) EXPECT_TRUE(near(floorAt(x, z), lit, 2)) << x << ", " << z;
 
@@ -285,10 +286,11 @@ TEST_F(RenderTest, UiQuadsLandOnTheirReferencePixelsAtEveryWindowShape) {
         batch.cmds.push_back(cmd);
     };
     quad({{100, 100}, {300, 200}}, Color::red());
-    quad({{1180, 620}, {1280, 720}}, Color::green());                         // the top right corner
+    quad({{1180, 620}, {1280, 720}}, Color::green());                        // the top right corner
     quad({{500, 300}, {700, 500}}, {0, 0, 1, 1}, {{500, 300}, {600, 400}});  // clipped to its lower left
     UiDrawCmd pic;  // 2 x 2 picture: red, green on the top row; blue, white below
-    pic.image = std::make_shared<Image>(Image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}});
+    pic.image = std::make_shared<Image>(
+        Image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}});
     pic.rect = {{800, 400}, {880, 480}};
     batch.cmds.push_back(pic);
     quad({{200, 150}, {250, 400}}, {1, 1, 1, 0.5f});  // drawn last: on top, blended
@@ -348,7 +350,8 @@ TEST_F(RenderTest, AsynchronousCaptureLandsSomeFramesLaterComplete) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width, kW);
     EXPECT_EQ(shot->height, kH);
-    EXPECT_TRUE(near(pixel(*shot, kW / 2, kH / 2), {0, 0, 255}, 1));  // the third frame: two after the request
+    EXPECT_TRUE(
+        near(pixel(*shot, kW / 2, kH / 2), {0, 0, 255}, 1));  // the third frame: two after the request
 
     AppServices::setDataFolder(dir.path());  // a bare name goes into the data folder
     renderer_->captureToFile("named.png", 0);
