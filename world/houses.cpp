@@ -530,6 +530,4 @@ HouseStart houseStart(const Json& compact) {
     return s;
 }
 
-std::vector<std::string> houseItemKinds() { return itemKinds(); }
-
 }  // namespace th

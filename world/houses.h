@@ -9,8 +9,6 @@
 // rooms. Each room object is named after the room and holds its floor (tag "Floor"), ceiling, walls cut
 // around doors and windows, its volume ("Volume": a trigger box on layer "Rooms"), furniture, task
 // objects (direct children, so parent = room and grandparent = house) and the doors it declares.
-#include <string>
-#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/core/reflect.h"
@@ -36,8 +34,5 @@ struct HouseStart {
     bool given = false;
 };
 HouseStart houseStart(const Json& compact);
-
-// The catalogue's item names ("sofa", "kitchen counter", ...).
-std::vector<std::string> houseItemKinds();
 
 }  // namespace th

@@ -873,12 +873,6 @@ std::string titleCase(const std::string& kind) {
 
 }  // namespace
 
-std::vector<std::string> itemKinds() {
-    std::vector<std::string> out;
-    for (const auto& e : kCatalogue) out.emplace_back(e.kind);
-    return out;
-}
-
 Item makeItem(const std::string& kind, const ItemOptions& options) {
     for (const auto& e : kCatalogue) {
         if (kind != e.kind) continue;

@@ -83,6 +83,5 @@ struct Item {
 
 // Throws std::runtime_error for an unknown kind or an option the item does not take.
 Item makeItem(const std::string& kind, const ItemOptions& options);
-std::vector<std::string> itemKinds();
 
 }  // namespace th::house_detail

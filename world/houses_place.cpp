@@ -68,6 +68,7 @@ void emitBucket(Room& r, const Item& item, const Fields& f, const std::string& n
                 const std::string& where) {
     if (f.has("elevation")) fail(where, "a bucket stands on the floor");
     Box3 sheet{{pos.x - 0.35f, 0, pos.z - 0.35f}, {pos.x + 0.35f, 0.012f, pos.z + 0.35f}};
+    // The bucket was the last thing added; its own sheet may lie under it.
     int pair = static_cast<int>(r.things.size());
     r.things.back().pair = pair;
     addThing(r, {Thing::Patch, sheet, "the dust sheet of " + inQuotes(name), pair}, where);

@@ -11,7 +11,7 @@ ResourceRef<Texture>* Material::slot(std::string_view name) {
     return nullptr;
 }
 
-bool Material::setTexture(std::string_view name, std::shared_ptr<Texture> texture) {
+bool Material::setTexture(std::string_view name, const std::shared_ptr<Texture>& texture) {
     auto* s = slot(name);
     if (!s) return false;
     *s = texture ? ResourceRef<Texture>(texture, texture->path()) : ResourceRef<Texture>();

@@ -21,7 +21,7 @@ struct Material {
 
     // Slots by name: "_MainTex" and "_BumpMap". Null clears the slot. An unknown name writes a log
     // line and changes nothing (false).
-    bool setTexture(std::string_view name, std::shared_ptr<Texture> texture);
+    bool setTexture(std::string_view name, const std::shared_ptr<Texture>& texture);
     bool setTexture(std::string_view name, const ResourceRef<Texture>& texture);
     Texture* getTexture(std::string_view name) const;  // null when empty or the name is unknown
 

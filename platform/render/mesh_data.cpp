@@ -113,30 +113,26 @@ const char* meshKindName(MeshKind kind) { return kind < MeshKind::Count ? kNames
 MeshData buildMesh(MeshKind kind) {
     MeshData m;
     Builder b(m);
-    const Vec3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+    const Vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
     switch (kind) {
         case MeshKind::Box:
-            b.face(-Z * 0.5f, X, Y, -Z);
-            b.face(Z * 0.5f, -X, Y, Z);
-            b.face(X * 0.5f, Z, Y, X);
-            b.face(-X * 0.5f, -Z, Y, -X);
-            b.face(Y * 0.5f, X, Z, Y);
-            b.face(-Y * 0.5f, -X, Z, -Y);
-            m.boundingRadius = std::sqrt(0.75f);
+            b.face(-z * 0.5f, x, y, -z);
+            b.face(z * 0.5f, -x, y, z);
+            b.face(x * 0.5f, z, y, x);
+            b.face(-x * 0.5f, -z, y, -x);
+            b.face(y * 0.5f, x, z, y);
+            b.face(-y * 0.5f, -x, z, -y);
             break;
         case MeshKind::Plane:
-            b.face({0, 0, 0}, X, Z, Y);
-            m.boundingRadius = std::sqrt(0.5f);
+            b.face({0, 0, 0}, x, z, y);
             break;
         case MeshKind::Quad:
-            b.face({0, 0, 0}, X, Y, -Z);
-            m.boundingRadius = std::sqrt(0.5f);
+            b.face({0, 0, 0}, x, y, -z);
             break;
         case MeshKind::Cylinder:
-            b.lathe(1, [](int k) { return std::tuple{0.5f, k - 0.5f, 0.0f, float(k)}; });
+            b.lathe(1, [](int k) { return std::tuple{0.5f, float(k) - 0.5f, 0.0f, float(k)}; });
             b.cap(0.5f, 0.5f, 1);
             b.cap(-0.5f, 0.5f, -1);
-            m.boundingRadius = std::sqrt(0.5f);
             break;
         case MeshKind::Sphere:
             b.lathe(kRings, [](int k) {
@@ -144,12 +140,11 @@ MeshData buildMesh(MeshKind kind) {
                 return std::tuple{0.5f * std::cos(phi), 0.5f * std::sin(phi), std::sin(phi),
                                   float(k) / kRings};
             });
-            m.boundingRadius = 0.5f;
             break;
         case MeshKind::Capsule: {
             // Bottom hemisphere, the straight part, top hemisphere: 2 units tall, v over the whole height.
-            const int half = kRings / 2;
-            b.lathe(2 * half + 1, [half](int k) {
+            constexpr int half = kRings / 2;
+            b.lathe(2 * half + 1, [](int k) {
                 float phi, centre;
                 if (k <= half) {
                     phi = kPi / 2 * float(k) / half - kPi / 2;
@@ -161,12 +156,12 @@ MeshData buildMesh(MeshKind kind) {
                 float y = centre + 0.5f * std::sin(phi);
                 return std::tuple{0.5f * std::cos(phi), y, std::sin(phi), (y + 1) / 2};
             });
-            m.boundingRadius = 1.0f;
             break;
         }
         case MeshKind::Count:
             break;
     }
+    m.boundingRadius = meshBoundingRadius(kind);
     return m;
 }
 

@@ -497,7 +497,7 @@ int RenderBackend::drawUi(const UiBatch& batch, const UiSpace& space) {
         uiIboQuads_ = std::max<std::size_t>(quads, uiIboQuads_ * 2);
         std::vector<std::uint32_t> idx(uiIboQuads_ * 6);
         for (std::uint32_t q = 0; q < uiIboQuads_; ++q) {
-            std::uint32_t b = q * 4, *o = &idx[q * 6];
+            std::uint32_t b = q * 4, *o = &idx[std::size_t(q) * 6];
             o[0] = b, o[1] = b + 1, o[2] = b + 2, o[3] = b, o[4] = b + 2, o[5] = b + 3;
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);

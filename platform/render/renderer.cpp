@@ -287,7 +287,7 @@ void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
 }
 
 void Renderer::renderShadows(const Light& light, const Camera& cam) {
-    const float R = std::max(settings_.shadowDistance, 1.0f);
+    const float radius = std::max(settings_.shadowDistance, 1.0f);
     const int size = std::clamp(settings_.shadowMapSize, 256, 4096);
     Quat lr = light.node()->rotation();
     Mat4 lightView = lookAlong(lr);
@@ -297,11 +297,11 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
     if (glm::dot(flat, flat) > 1e-6f) fwd = glm::normalize(flat);
     // The shadowed region follows the view in steps of a quarter radius, so a walking player does not
     // redraw the map every frame and its texels stay put in between.
-    Vec3 c = Vec3(lightView * Vec4(eye + fwd * (R * 0.5f), 1));
-    const float cell = R * 0.25f;
+    Vec3 c = Vec3(lightView * Vec4(eye + fwd * (radius * 0.5f), 1));
+    const float cell = radius * 0.25f;
     c = glm::floor(c / cell + 0.5f) * cell;
-    const float depthRange = R * 2;
-    Mat4 proj = glm::ortho(c.x - R, c.x + R, c.y - R, c.y + R, -c.z - depthRange, -c.z + depthRange);
+    const float depthRange = radius * 2;
+    Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - depthRange, -c.z + depthRange);
     Mat4 lvp = proj * lightView;
 
     std::uint64_t sig = 0xcbf29ce484222325ull;
@@ -313,7 +313,7 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
     for (const DrawItem& it : casters_) {
         const MeshRenderer& m = *it.renderer;
         Vec3 lc = Vec3(lightView * Vec4(m.centre_, 1));
-        if (std::abs(lc.x - c.x) > R + m.radius_ || std::abs(lc.y - c.y) > R + m.radius_ ||
+        if (std::abs(lc.x - c.x) > radius + m.radius_ || std::abs(lc.y - c.y) > radius + m.radius_ ||
             std::abs(lc.z - c.z) > depthRange + m.radius_)
             continue;
         casters_[kept++] = it;

@@ -15,6 +15,8 @@ struct Stored {
     bool cameraBobs;
 };
 
+void PrintTo(const Stored& s, std::ostream* os) { *os << s.label; }
+
 class StoredSettingsTest : public PlayerTest, public ::testing::WithParamInterface<Stored> {};
 
 // The stored settings are in force from the controller's start, before any settings control is used.

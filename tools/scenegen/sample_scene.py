@@ -106,8 +106,9 @@ def button(name, pos, size, label=None, method=None, color=ACCENT, icon=None, te
                                   comp("Button", onClick=binds)], kids, id=id, active=active)
 
 
-def icon_button(name, pos, icon, method, size=76, color=ACCENT, id=None, children=(), active=True):
-    return node(name, pos, (size, size), [image("Sprites/Circle", color), comp("Button", onClick=[call(method)] if method else [])],
+def icon_button(name, pos, icon, method, size=76, color=ACCENT, id=None, children=(), active=True, target="#controller"):
+    return node(name, pos, (size, size), [image("Sprites/Circle", color),
+                                          comp("Button", onClick=[call(method, target)] if method else [])],
                 [node("Icon", (0, 0), (size * 0.55, size * 0.55), [image(icon, raycast=False, aspect=True)])] + list(children),
                 id=id, active=active)
 
@@ -120,20 +121,24 @@ def title(s, y, size=40):
     return node("Title", (0, y), (700, 60), [text(s, size, INK, bold=True, font="Comfortaa")])
 
 
-def toggle(name, pos, label, method, on=True):
-    return node(name, pos, (520, 70), [image(None, "#00000000"), comp("Toggle", isOn=on, graphic=f"#{name.lower().replace(' ', '_')}_check",
-                                                                          onValueChanged=[call(method)])],
-                [node("Label", (-60, 0), (380, 60), [text(label, 30, INK, align=3)]),
-                 node("Box", (200, 0), (60, 60), [image("Sprites/Checkbox", INK, raycast=False)],
-                      [node("Check", (0, 0), (48, 48), [image("Sprites/Check", ACCENT2, raycast=False)],
-                            id=f"{name.lower().replace(' ', '_')}_check")])])
+def toggle(name, pos, label, method, on=True, width=520):
+    key = name.lower().replace(' ', '_')
+    return node(name, pos, (width, 70), [image(None, "#00000000"),
+                                         comp("Toggle", isOn=on, graphic=f"#{key}_check",
+                                              onValueChanged=[call(method)] if method else [])],
+                [node("Label", (-width / 2 + 150, 0), (300, 60), [text(label, 30, INK, align=3)]),
+                 node("Box", (width / 2 - 50, 0), (60, 60), [image("Sprites/Checkbox", INK, raycast=False)],
+                      [node("Check", (0, 0), (48, 48), [image("Sprites/Check", ACCENT2, raycast=False)], id=f"{key}_check")])],
+                id=key)
 
 
 # ---------------------------------------------------------------- the interface
 
 def main_menu():
+    # Promotion tiles, named -1..-6; the promotion component puts the current pictures on them, and
+    # the scene shows the first six until it does.
     tiles = [node(str(-(i + 1)), (-400 + i * 160, 0), (140, 140),
-                  [image(None, "#ffffff"), comp("Button")], id=f"tile{i + 1}") for i in range(6)]
+                  [image(f"Promos/{i}Ad", "#ffffff", aspect=True), comp("Button")], id=f"tile{i + 1}") for i in range(6)]
     return node("Main Menu", (0, 0), None, [], [
         node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background", "#ffffff")]),
         node("Logo", (W / 2, 560), (560, 190), [image("Sprites/Logo", raycast=False, aspect=True)]),
@@ -186,9 +191,13 @@ def hud():
             node("Content", (0, 140), (520, 10), [comp("VerticalLayout", spacing=8, paddingTop=4, fitHeight=True)], id="task_content"),
         ], id="task_viewport"),
     ], active=False, id="task_view")
+    # The stick: a 240 px base under the left thumb. The handle travels the whole base radius
+    # (handleRange 1 = 120 px) and the first tenth of it (12 px) reads as no input, so a resting thumb
+    # does not creep the player forward.
     joystick = node("Joystick Panel", (190, 180), None, [], [
         node("Joystick", (0, 0), (240, 240), [image("Sprites/Joystick Base", [1, 1, 1, 0.8]),
-                                               comp("FixedJoystick", handle="#joystick_handle", handleRange=1, deadZone=0.1)], [
+                                               comp("FixedJoystick", handle="#joystick_handle", handleRange=1, deadZone=0.1,
+                                                    **{"//": "handleRange in base half sizes; deadZone share of it"})], [
             node("Handle", (0, 0), (110, 110), [image("Sprites/Joystick Handle", raycast=False)], id="joystick_handle"),
         ], id="joystick"),
     ], id="joystick_panel", active=False)
@@ -236,13 +245,24 @@ def panels():
         button("Share", (0, -90), (360, 84), "Share", None, ACCENT, id="share_button"),
         button("Main Menu", (0, -190), (360, 84), "Main Menu", "mainMenuButton", WARN),
     ], id="pause")
-    settings = panel("Settings", (620, 560), [
-        toggle("Prompts Toggle", (0, 150), "Action prompts", "ActionIndicator_Toggle"),
-        toggle("Sound Toggle", (0, 60), "Sound effects", "Toggle_Sound"),
-        toggle("Music Toggle", (0, -30), "Music", "Toggle_Music"),
-        title("Settings", 230),
-        button("Back", (0, -210), (300, 80), "Back", "settingsBtn"),
-        button("Restart", (0, -120), (300, 70), "Restart game", "Restart", WARN, text_size=24),
+    # Children 0-2 are the three setting toggles the game reads by index; the player's own control
+    # settings follow them in a second column and are driven by the "Player Settings" object.
+    settings = panel("Settings", (960, 600), [
+        toggle("Prompts Toggle", (-225, 130), "Action prompts", "ActionIndicator_Toggle", width=420),
+        toggle("Sound Toggle", (-225, 40), "Sound effects", "Toggle_Sound", width=420),
+        toggle("Music Toggle", (-225, -50), "Music", "Toggle_Music", width=420),
+        title("Settings", 245),
+        node("Divider", (0, 40), (4, 300), [image("Sprites/Bar", [0.17, 0.23, 0.33, 0.15], raycast=False)]),
+        node("Look Speed", (225, 130), (420, 70), [], [
+            node("Label", (-100, 0), (220, 60), [text("Look speed", 30, INK, align=3)]),
+            icon_button("Slower", (50, 0), "Sprites/Back", "LookSensitivityDown", 60, ACCENT, target="#player_settings"),
+            node("Value", (125, 0), (90, 56), [text("100%", 28, INK, bold=True)], id="look_speed_value"),
+            icon_button("Faster", (200, 0), "Sprites/Arrow", "LookSensitivityUp", 60, ACCENT, target="#player_settings"),
+        ]),
+        toggle("Invert Look Toggle", (225, 40), "Invert look", None, on=False, width=420),
+        toggle("Head Bob Toggle", (225, -50), "Head bob", None, width=420),
+        button("Restart", (-170, -200), (280, 84), "Restart game", "Restart", WARN, text_size=26),
+        button("Back", (170, -200), (280, 84), "Back", "settingsBtn"),
     ], id="settings")
     tab = panel("Tab Screen", (640, 480), [
         title("Jobs", 180),
@@ -253,7 +273,7 @@ def panels():
             node("Label", (30, 0), (240, 80), [text("Job offers", 32, "#ffffff", bold=True, font="Comfortaa")]),
         ], id="email_button"),
         icon_button("Close", (270, 190), "Sprites/Cancel", "tabBtn", 70, WARN),
-        node("Home Text", (0, -170), (500, 40), [text("You are already at home", 24, INK)]),
+        node("Home Text", (0, -170), (500, 40), [text(AT_HOME_TEXT, 24, INK)]),
         button("My House", (0, -90), (360, 84), "My house", "MyHouse", ACCENT2, icon=None),
     ], id="tab_screen")
     emails = panel("Emails", (860, 600), [
@@ -264,7 +284,7 @@ def panels():
             ], id="email_viewport"),
         ]),
         icon_button("Back", (390, 260), "Sprites/Back", "openEmails", 70, WARN),
-        node("No More Offers", (0, -265), (760, 40), [text("That's every job for now - no further offers will come.", 22, INK)], active=False),
+        node("No More Offers", (0, -265), (760, 40), [text(NO_MORE_OFFERS, 22, INK)], active=False),
     ], id="email_panel")
     opened = panel("Opened Email", (860, 600), [
         node("Picture", (-330, 190), (150, 150), [image(None, raycast=False, aspect=True)]),
@@ -352,22 +372,47 @@ def templates():
 # ---------------------------------------------------------------- the world
 
 def world():
+    # Tool models held in view, built from primitives; +x right, +y up, +z ahead of the camera.
+    skin = {"color": "#e9b48f", "smoothness": 0.25}
+    sleeve = {"color": "#3fa7d6", "smoothness": 0.1}
+    glove = {"color": "#f2c14e", "smoothness": 0.35}
+
+    def part(name, mesh, pos, scale, material, rotation=(0, 0, 0), **kw):
+        return node(name, pos, None, [comp("MeshRenderer", mesh=mesh, materials=[material])], scale=list(scale),
+                    rotation=list(rotation), **kw)
+
+    def hand(side, x, material):
+        # A relaxed right (or mirrored left) hand reaching forward, palm down, the cuff of a blue sleeve.
+        m = 1 if side == "Right" else -1
+        fingers = [part(f"Finger {i}", "Capsule", (m * (-0.03 + 0.02 * i), 0.0, 0.085 - 0.006 * abs(i - 1.5)),
+                        (0.018, 0.034, 0.018), material, rotation=(80, 0, 0)) for i in range(4)]
+        return node(f"{side} Hand", (x, 0, 0), None, [], [
+            part("Sleeve", "Cylinder", (0, -0.01, -0.16), (0.085, 0.09, 0.085), sleeve, rotation=(80, 0, 0)),
+            part("Wrist", "Cylinder", (0, 0, -0.08), (0.06, 0.05, 0.05), material, rotation=(80, 0, 0)),
+            part("Palm", "Sphere", (0, 0, 0), (0.1, 0.04, 0.12), material),
+            part("Thumb", "Capsule", (m * -0.06, 0.0, 0.02), (0.02, 0.035, 0.02), material, rotation=(70, m * 40, 0)),
+        ] + fingers)
+
     tool_models = node("Tools", (0, 0, 0), None, [], [
-        node("Hands", (0.28, -0.32, 0.55), None, [], [
-            node("Palm", (0, 0, 0), None, [comp("MeshRenderer", mesh="Capsule", materials=[{"color": "#f1c6a3", "smoothness": 0.3}])],
-                 scale=[0.09, 0.07, 0.16], rotation=[70, 0, 0])], id="hands"),
-        node("Mop", (0.3, -0.35, 0.6), None, [comp("Animator", eulerAmplitude=[12, 0, 18], positionAmplitude=[0.05, 0.02, 0.05],
-                                                     period=0.6, enabled=False)], [
-            node("Stick", (0, 0.1, 0), None, [comp("MeshRenderer", mesh="Cylinder", materials=[{"color": "#c8864a"}])], scale=[0.03, 0.5, 0.03]),
-            node("Head", (0, -0.17, 0), None, [comp("MeshRenderer", mesh="Box", materials=[{"color": "#5fa8d3"}])], scale=[0.22, 0.05, 0.1]),
-        ], active=False, id="mop"),
-        node("Trowel", (0.3, -0.3, 0.55), None, [], [
-            node("Blade", (0, 0, 0.08), None, [comp("MeshRenderer", mesh="Box", materials=[{"color": "#c9d2dc", "smoothness": 0.7}])],
-                 scale=[0.14, 0.01, 0.2]),
-            node("Grip", (0, 0.06, -0.04), None, [comp("MeshRenderer", mesh="Cylinder", materials=[{"color": "#e4572e"}])],
-                 scale=[0.03, 0.06, 0.03], rotation=[90, 0, 0]),
-            node("Plaster", (0, 0.015, 0.1), None, [comp("MeshRenderer", mesh="Sphere", materials=[{"color": "#f3efe6"}])],
-                 scale=[0.1, 0.025, 0.1], active=False, id="plaster_on_trowel"),
+        node("Hands", (0, -0.3, 0.45), None, [], [hand("Right", 0.22, skin), hand("Left", -0.22, skin)],
+             rotation=[8, 0, 0], id="hands"),
+        node("Mop", (0.26, -0.42, 0.62), None, [comp("Animator", eulerAmplitude=[12, 0, 18], positionAmplitude=[0.05, 0.02, 0.05],
+                                                      period=0.6, enabled=False)], [
+            part("Stick", "Cylinder", (0, 0.22, -0.05), (0.025, 0.55, 0.025), {"color": "#c8864a", "smoothness": 0.4},
+                 rotation=(-12, 0, 0)),
+            part("Grip", "Cylinder", (0, 0.62, -0.13), (0.034, 0.12, 0.034), {"color": "#e4572e"}, rotation=(-12, 0, 0)),
+            part("Collar", "Cylinder", (0, -0.31, 0.06), (0.05, 0.04, 0.05), {"color": "#9aa5b1", "smoothness": 0.7}),
+            part("Head", "Box", (0, -0.34, 0.06), (0.24, 0.04, 0.09), {"color": "#3fa7d6"}),
+        ] + [part(f"Strand {i}", "Capsule", (-0.1 + 0.04 * i, -0.38, 0.06), (0.035, 0.05, 0.035), {"color": "#f3efe6"})
+             for i in range(6)], active=False, id="mop"),
+        node("Trowel", (0.28, -0.3, 0.55), None, [], [
+            part("Blade", "Box", (0, 0, 0.08), (0.13, 0.008, 0.22), {"color": "#c9d2dc", "smoothness": 0.8}),
+            part("Shank", "Cylinder", (0, 0.03, -0.01), (0.012, 0.035, 0.012), {"color": "#7d8793", "smoothness": 0.8}),
+            part("Grip", "Capsule", (0, 0.065, -0.06), (0.035, 0.07, 0.035), {"color": "#e4572e", "smoothness": 0.3},
+                 rotation=(90, 0, 0)),
+            part("Hand", "Sphere", (0.0, 0.085, -0.07), (0.09, 0.06, 0.11), skin),
+            part("Plaster", "Sphere", (0, 0.012, 0.1), (0.1, 0.025, 0.13), {"color": "#f3efe6"}, active=False,
+                 id="plaster_on_trowel"),
         ], active=False, id="trowel"),
     ])
     controller = node("Controller", (0, 0, 0), None, [comp("rayCastSript", **controller_fields())], [
@@ -406,51 +451,94 @@ def world():
     houses = [node(name, (0, 0, 0), None, [], active=False, expand="house", source=f"houses/{name}", id=f"house{i}")
               for i, name in enumerate(HOUSES)]
     ads = node("Ads Creator", (0, 0, 0), None, [comp("Ads", myAds="prefab:prefabs/Ad Object")])
-    return [node("Global Values", (0, 0, 0), None, [comp("GlobalValues")]), light, player, sounds, particles, bucket, ads] + houses
+    # Applies the player's look speed, invert-look and head-bob settings at start and keeps the settings
+    # panel's extra controls in step; it sits outside the panel so it starts with the scene.
+    player_settings = node("Player Settings", (0, 0, 0), None, [comp(
+        "PlayerSettings", invertYToggle="#invert_look_toggle", headBobToggle="#head_bob_toggle",
+        sensitivityLabel="#look_speed_value", sensitivityStep=0.25)], id="player_settings")
+    return [node("Global Values", (0, 0, 0), None, [comp("GlobalValues")]), light, player, player_settings, sounds, particles,
+            bucket, ads] + houses
 
 
 HOUSES = ["My House", "House 1", "House 2", "House 3"]
 
+# Sender table rows: (name, subject, body). Row k is used with the picture "Senders/k". Bodies hold no "/"
+# (the saved email list uses it as a separator); a line break or two blanks start a new sentence.
 SENDERS = [
-    ("Mrs. Alder", "Spring cleaning, please!", "Hello!  My house needs a good spring clean before my grandchildren visit.  Can you help?"),
-    ("Tom Becker", "Help after the party", "We had a big party last weekend.\nThe house is a mess and I need it spotless by Friday."),
+    ("Mrs. Alder", "Spring cleaning, please!",
+     "Hello!  My house needs a good spring clean before my grandchildren visit.  Can you help?"),
+    ("Tom Becker", "Help after the party",
+     "We had a big party last weekend.\nThe house is a mess and I need it spotless by Friday."),
     ("Lina Cho", "Moving out", "I am moving out soon and the landlord wants everything clean and the walls repaired."),
     ("Oskar Dahl", "Old family home", "The old family home has been empty for years.  Dust, mould and cracks everywhere."),
     ("Priya Eng", "Busy week", "I work long shifts this week.  Could you tidy the house while I am away?"),
     ("Hugo Fern", "Renovation leftovers", "The builders left trash and cracked plaster behind.\nPlease make it nice again."),
     ("Maja Gran", "Holiday rental", "Guests arrive on Saturday.  The rooms must shine and every wall must be smooth."),
     ("Ravi Holm", "A favour for a friend", "My friend recommended you.  My flat needs a real cleaning hero!"),
+    ("Ada Ishii", "Cat hair everywhere", "My three cats love the sofa a little too much.\nSome bags of rubbish need to go too."),
+    ("Gus Jansen", "Before the house sale",
+     "Buyers come to look at the house next week.\n\nIt should look its very best, walls and all."),
 ]
+
+# Texts the scene provides around the email list.
+NO_MORE_OFFERS = "That's every job for now. No further offers will come."
+AT_HOME_TEXT = "You are already at home!"
 
 
 def controller_fields():
-    return dict(
-        RayCastingDistance=3.2, actionCall_textPanel="#prompt", text="#prompt_text",
-        hands="#hands", mop="#mop", p_trowler="#trowel", hand_btn="#hand_btn", mop_btn="#mop_btn", trowler_btn="#trowler_btn",
-        Bucket_btn="#bucket_btn", plaster_onTrowler="#plaster_on_trowel", plasterBucket="#bucket_template", bucketPrice=50,
-        BucketPurchaseConfirmation="#bucket_confirmation", paintCoinsPopup="#coins_popup", Cash="#cash",
-        dirt_Cleaning_PS="#dirt_particles", RepaiedWallTexture="Textures/Repaired Wall",
-        content="#task_content", prefabText="#row_template", OnTasksComplete="Sprites/Task Done", TaskCompleteNotify="#notice",
-        TaskViewPort="#task_view", scrollView="#progress",
-        houses=[f"#house{i}" for i in range(len(HOUSES))],
-        senderNames=[s[0] for s in SENDERS], subjects=[s[1] for s in SENDERS], body=[s[2] for s in SENDERS],
-        senderSprites=[f"Senders/{i}" for i in range(len(SENDERS))],
-        emailPrefab="#email_template", emailScreen="#email_screen", emailpanel="#email_panel", openedEmailPanel="#opened_email",
-        topPanel=["#top_panel", "#top_place_banner", "#top_place"],
-        MainMenu="#main_menu", pauseScreenPanel="#pause", settingsPanel="#settings", tabScreeenPanel="#tab_screen",
-        ExitConfoPanel="#exit_confirmation", BackgroundOverlay="#overlay", LoadingScreen="#loading",
-        instructionPanel="#instruction_panel", joyStickPanel="#joystick_panel", toolsPanel="#tools_panel",
-        touchFieldPanel="#touch_panel", exitButton="#exit_button", tabButton="#tab_button", roomName="#room_name",
-        MusicAudio="#music", TrashAudio="#trash_audio", OpenDoorAudio="#door_open_audio", CloseDoorAudio="#door_close_audio",
-        tutorialPanel="#intro", skip_Tutorial="#tutorial_overlay", taskPointer="#task_pointer", ratePanel="#rate_panel",
-    )
+    return {
+        "//": "Scene values: RayCastingDistance reaches a bag on the floor or a wall patch from a step away without "
+              "picking things through the next room; a bucket costs five finished tasks.",
+        # Metres: from eye height (1.6 m) the ray reaches the floor about 2.7 m ahead and a wall from
+        # arm's length plus a step, but stops short of the next room.
+        "RayCastingDistance": 3.2,
+        "actionCall_textPanel": "#prompt", "text": "#prompt_text",
+        "hands": "#hands", "mop": "#mop", "p_trowler": "#trowel", "hand_btn": "#hand_btn", "mop_btn": "#mop_btn",
+        "trowler_btn": "#trowler_btn", "Bucket_btn": "#bucket_btn", "plaster_onTrowler": "#plaster_on_trowel",
+        "plasterBucket": "#bucket_template",
+        # Coins: each task pays 10, so a spare bucket is the pay of five tasks.
+        "bucketPrice": 50,
+        "BucketPurchaseConfirmation": "#bucket_confirmation", "paintCoinsPopup": "#coins_popup", "Cash": "#cash",
+        "dirt_Cleaning_PS": "#dirt_particles", "RepaiedWallTexture": "Textures/Repaired Wall",
+        "content": "#task_content", "prefabText": "#row_template", "OnTasksComplete": "Sprites/Task Done",
+        "TaskCompleteNotify": "#notice", "TaskViewPort": "#task_view", "scrollView": "#progress",
+        "houses": [f"#house{i}" for i in range(len(HOUSES))],
+        "senderNames": [r[0] for r in SENDERS], "subjects": [r[1] for r in SENDERS], "body": [r[2] for r in SENDERS],
+        "senderSprites": [f"Senders/{i}" for i in range(len(SENDERS))],
+        "emailPrefab": "#email_template", "emailScreen": "#email_screen", "emailpanel": "#email_panel",
+        "openedEmailPanel": "#opened_email",
+        "topPanel": ["#top_panel", "#top_place_banner", "#top_place"],
+        "MainMenu": "#main_menu", "pauseScreenPanel": "#pause", "settingsPanel": "#settings", "tabScreeenPanel": "#tab_screen",
+        "ExitConfoPanel": "#exit_confirmation", "BackgroundOverlay": "#overlay", "LoadingScreen": "#loading",
+        "instructionPanel": "#instruction_panel", "joyStickPanel": "#joystick_panel", "toolsPanel": "#tools_panel",
+        "touchFieldPanel": "#touch_panel", "exitButton": "#exit_button", "tabButton": "#tab_button", "roomName": "#room_name",
+        "MusicAudio": "#music", "TrashAudio": "#trash_audio", "OpenDoorAudio": "#door_open_audio",
+        "CloseDoorAudio": "#door_close_audio",
+        "tutorialPanel": "#intro", "skip_Tutorial": "#tutorial_overlay", "taskPointer": "#task_pointer", "ratePanel": "#rate_panel",
+    }
 
 
 def player_fields():
-    return dict(m_WalkSpeed=2.6, m_RunSpeed=4.5, m_RunstepLenghten=0.7, m_StickToGroundForce=10, m_GravityMultiplier=2,
-                m_UseFovKick=True, m_UseHeadBob=True, m_StepInterval=3.2,
-                m_FootstepSounds=[f"Sounds/Footstep {i}" for i in range(4)], m_LandSound="Sounds/Land",
-                m_MouseLook={"XSensitivity": 0.16, "YSensitivity": 0.13})
+    return {
+        "//": "Walk 2.6 m/s, run 4.5 m/s; a footstep every ~0.6 s walking; gentle bob and a 3 degree run kick "
+              "(a phone held close makes big camera motion queasy); look 0.16 degrees per dragged pixel.",
+        # Metres per second: an unhurried indoor walk, and a jog that still stops short at a door.
+        "m_WalkSpeed": 2.6, "m_RunSpeed": 4.5,
+        # The step cycle grows by about twice the speed a second, so 3.2 gives a step every 0.6 s walking
+        # and every 0.5 s running (0.7 stretches the running stride).
+        "m_StepInterval": 3.2, "m_RunstepLenghten": 0.7,
+        "m_StickToGroundForce": 10, "m_GravityMultiplier": 2,
+        "m_UseFovKick": True, "m_UseHeadBob": True,
+        # Degrees and seconds: a small widening when running starts, eased back as fast.
+        "m_FovKick": {"increase": 3, "timeToIncrease": 0.6, "timeToDecrease": 0.6},
+        # Metres: a few centimetres of sway; larger ranges read as seasickness on a phone screen.
+        "m_HeadBob": {"horizontalRange": 0.05, "verticalRange": 0.06, "verticalToHorizontalRatio": 2},
+        "m_JumpBob": {"duration": 0.2, "amount": 0.08},
+        "m_FootstepSounds": [f"Sounds/Footstep {i}" for i in range(4)], "m_LandSound": "Sounds/Land",
+        # Degrees per dragged pixel: a drag across the 880 px touch area turns about 140 degrees; pitch a
+        # little slower so looking down at the floor is easy to stop.
+        "m_MouseLook": {"XSensitivity": 0.16, "YSensitivity": 0.13, "MinimumX": -80, "MaximumX": 80},
+    }
 
 
 def scene():

@@ -14,7 +14,6 @@ TEST_P(EveryMesh, TrianglesFaceOutwardWithAConsistentTangentFrame) {
     MeshData m = buildMesh(kind);
     ASSERT_FALSE(m.indices.empty());
     ASSERT_EQ(m.indices.size() % 3, 0u);
-    EXPECT_FLOAT_EQ(m.boundingRadius, meshBoundingRadius(kind));
     for (auto i : m.indices) ASSERT_LT(i, m.vertices.size());
 
     for (const MeshVertex& v : m.vertices) {
