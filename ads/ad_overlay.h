@@ -3,6 +3,7 @@
 // a strip for each visible banner, and the open full-screen advert with its close control (and the
 // rewarded video's countdown). Taps on a banner or on the advert leave the app as a real advert would.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/node.h"
@@ -24,6 +25,9 @@ public:
 
     // Creates the canvas as a child of owner; the overlay lives and goes with it.
     AdOverlay(th::Node& owner, th::AdNetwork& network);
+    ~AdOverlay();
+    AdOverlay(const AdOverlay&) = delete;
+    AdOverlay& operator=(const AdOverlay&) = delete;
 
     // Brings the widgets in line with the network; call once a frame, after the game's updates.
     void sync();
@@ -44,6 +48,7 @@ private:
     void syncFullScreen();
 
     th::AdNetwork& network_;
+    std::shared_ptr<AdOverlay*> alive_;  // read by the widgets' listeners; null once this is gone
     th::Ref<th::Node> canvas_;
     std::vector<Strip> strips_;
     th::Ref<th::Node> fullScreen_, close_;

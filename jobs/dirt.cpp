@@ -1,4 +1,6 @@
 // Mopping a dirt or mould patch: the patch fades in steps of real time while the view stays on it.
+#include <algorithm>
+
 #include "game/controller_helpers.h"
 #include "jobs/task_lists.h"
 #include "platform/render/animator.h"
@@ -33,11 +35,16 @@ th::Routine rayCastSript::Fade(Node* patch) {
     Ref<th::MeshRenderer> renderer = patch ? patch->getComponent<th::MeshRenderer>() : nullptr;
     // The fade starts from the alpha the patch has now, so an interrupted run continues where it stopped.
     float f = renderer ? renderer->material().color.a : 0.0f;
+    // The steps keep a 0.025 s beat of real time from the start of the run: a wait that ends late
+    // because of the frame rate shortens the next one, so a full fade takes about 1.78 s at any frame
+    // rate above 40 a second.
+    double beat = world().time().unscaledTime;
     while (f >= 0.3f) {
         if (!renderer) break;
         th::Color& color = renderer->material().color;
         color = {color.r, color.g, color.b, f};
-        co_await th::secondsRealtime(0.025);
+        beat += 0.025;
+        co_await th::secondsRealtime(std::max(0.0, beat - world().time().unscaledTime));
         f -= 0.01f;
     }
     IsCleaning = false;

@@ -1,16 +1,13 @@
 #pragma once
 // The look rotation of the last view update (x = pitch change, y = yaw change, degrees), which a
-// carried furniture ghost and a bucket being placed follow. It is the first-person controller's
-// published rotation; kept behind this accessor so world objects do not depend on the player module.
-#include "platform/core/math.h"
+// carried furniture ghost and a bucket being placed follow: the first-person controller's published
+// rotation, behind one accessor so world objects read it in one place.
+#include "player/first_person_controller.h"
 
 namespace game {
 
-struct LookInput {
-    static inline th::Vec2 rotations{0.0f};
-};
-
-inline th::Vec2 lookRotation() { return LookInput::rotations; }
-inline void setLookRotation(th::Vec2 r) { LookInput::rotations = r; }
+inline th::Vec2 lookRotation() { return FirstPersonController::rotations; }
+// For tests and the automation console: what the next steering step reads.
+inline void setLookRotation(th::Vec2 r) { FirstPersonController::rotations = r; }
 
 }  // namespace game

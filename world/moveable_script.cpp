@@ -87,10 +87,10 @@ void moveableScript::paint(th::Color c, bool force) {
         for (auto& m : r->materials()) m.color = c;
 }
 
-void moveableScript::setOccupied(const th::Node& by, bool on) {
+void moveableScript::setOccupied(th::Node& by, bool on) {
     std::erase_if(occupiedBy_, [&](const th::Ref<th::Node>& r) { return !r || (!on && r.get() == &by); });
     if (on && std::none_of(occupiedBy_.begin(), occupiedBy_.end(), [&](const th::Ref<th::Node>& r) { return r.get() == &by; }))
-        occupiedBy_.emplace_back(const_cast<th::Node*>(&by));
+        occupiedBy_.emplace_back(&by);
     paint(occupiedBy_.empty() ? kFree : kOccupied);
 }
 

@@ -49,7 +49,7 @@ public:
     // On a ghost: `by` (another item or a door space) starts or stops overlapping it. The ghost is
     // red while anything overlaps it and green once the last one has left, so leaving one of two
     // overlapping items does not free it.
-    void setOccupied(const th::Node& by, bool on);
+    void setOccupied(th::Node& by, bool on);
 
     void start() override;
     void update() override;

@@ -1,9 +1,47 @@
 // Tidyholm: the desktop and headless front ends of the game.
+#include <cmath>
 #include <iostream>
 
 #include "game/game_types.h"
 #include "platform/app/app.h"
+#include "platform/physics/collider.h"
+#include "player/first_person_controller.h"
 #include "world/houses.h"
+
+namespace {
+
+game::FirstPersonController* playerController(th::World& w) {
+    game::FirstPersonController* found = nullptr;
+    w.forEachNode([&](th::Node& n) {
+        if (auto* c = n.getComponent<game::FirstPersonController>()) return found = c, false;
+        return true;
+    });
+    return found;
+}
+
+// The console's look-at turns the player (yaw) and its camera (pitch) so that the view ray, which starts
+// at the camera, points at the centre of the target's collider; the look's own targets follow, or the
+// next view update would turn the view back.
+bool lookAt(th::World& w, th::Node& target, std::string& error) {
+    auto* fpc = playerController(w);
+    th::Node* player = fpc ? fpc->node() : nullptr;
+    th::Node* cam = player && player->childCount() ? player->child(0) : nullptr;
+    if (!cam) return error = "no player with a camera", false;
+    th::Vec3 aim = target.position();
+    if (auto* col = target.getComponent<th::Collider>()) aim = target.transformPoint(col->center);
+    th::Vec3 d = aim - cam->position();
+    if (glm::length(d) < 1e-5f) return error = "the camera is at the target", false;
+    d = glm::normalize(d);
+    float yaw = glm::degrees(std::atan2(d.x, d.z));
+    float pitch = -glm::degrees(std::asin(glm::clamp(d.y, -1.0f, 1.0f)));
+    player->setEuler({0, yaw, 0});
+    cam->setLocalEuler({pitch, 0, 0});
+    fpc->m_MouseLook.m_CharacterTargetRot = player->localRotation();
+    fpc->m_MouseLook.m_CameraTargetRot = cam->localRotation();
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -17,5 +55,6 @@ int main(int argc, char** argv) {
     game::registerGameTypes();
     th::App app(*options);
     th::installHouseExpander(app.sceneFiles());
+    app.lookAtHandler = [&app](th::Node& target, std::string& err) { return lookAt(app.world(), target, err); };
     return app.run();
 }

@@ -161,13 +161,13 @@ App::App(AppOptions options) : options_(std::move(options)) {
 }
 
 App::~App() {
-    // The renderer and the tweens go before the world, the UI after the renderer; components may use
-    // the other services while the world goes.
+    // The renderer goes first (it reads the UI batch), then the systems that must go before their world;
+    // physics and audio outlive it, so components may still use them while the world goes.
     modules_->renderer.reset();
-    world_->setService<Renderer>(nullptr);
     modules_->tweens.reset();
-    world_.reset();
     modules_->ui.reset();
+    modules_->input.reset();
+    world_.reset();
     modules_->physics.reset();
     modules_->display.reset();
     flushStore();

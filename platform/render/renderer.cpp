@@ -402,8 +402,8 @@ void Renderer::render() {
             order_.emplace_back(key, i);
         }
         std::sort(order_.begin(), order_.end());
-        backend_->beginOpaque();
         Vec4 draw[shaders::kDrawVec4s];
+        backend_->beginOpaque();
         for (auto [key, i] : order_) {
             const DrawItem& it = opaque_[i];
             const MeshRenderer& m = *it.renderer;

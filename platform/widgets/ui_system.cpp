@@ -140,7 +140,10 @@ Node* UiSystem::raycast(Vec2 position) const {
         if (clip.on && !clip.rect.contains(position)) return false;
         for (const auto& c : n.components()) {
             auto* g = componentOf<Graphic>(*c);
-            if (g && g->enabled() && g->raycastTarget() && g->rect().contains(position)) {
+            Rect r = g ? g->rect() : Rect{};
+            // A graphic scaled to nothing (a panel hidden by a zero scale) takes no touches.
+            bool hasArea = r.max.x > r.min.x && r.max.y > r.min.y;
+            if (g && g->enabled() && g->raycastTarget() && hasArea && r.contains(position)) {
                 hit = &n;
                 break;
             }

@@ -31,12 +31,13 @@ TEST_F(DirtTest, FadeTimingAndTheEndOfARun) {
     struct Case {
         float startAlpha;
         double timeScale;
+        double frameTime;
         int soundSetting;
         double seconds;  // one wait of 0.025 s per value from the start alpha down to 0.30
     } cases[] = {
-        {1.0f, 1.0, 1, 71 * 0.025},
-        {0.6f, 1.0, 0, 31 * 0.025},
-        {1.0f, 0.5, 1, 71 * 0.025},  // real time: the time scale does not stretch it
+        {1.0f, 1.0, kDt, 1, 71 * 0.025},
+        {0.6f, 1.0, kDt, 0, 31 * 0.025},
+        {1.0f, 0.5, 1.0 / 60, 1, 71 * 0.025},  // real time, and not stretched by a frame rate off the beat
     };
     Node* spots[] = {spot1, spot2, spot1};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -63,8 +64,8 @@ TEST_F(DirtTest, FadeTimingAndTheEndOfARun) {
         EXPECT_TRUE(mopAnimator->enabled());
         EXPECT_FLOAT_EQ(alpha(spot), k.startAlpha) << "the first value set is the alpha the patch has";
         double t0 = w.time().unscaledTime;
-        while (spot->activeSelf() && w.time().unscaledTime - t0 < 5) frame();
-        EXPECT_NEAR(w.time().unscaledTime - t0, k.seconds, 1.5 * kDt);
+        while (spot->activeSelf() && w.time().unscaledTime - t0 < 5) w.frame(k.frameTime);
+        EXPECT_NEAR(w.time().unscaledTime - t0, k.seconds, 1.5 * k.frameTime);
         EXPECT_NEAR(alpha(spot), 0.3f, 0.006f);
 
         EXPECT_FALSE(c->IsCleaning);

@@ -87,7 +87,7 @@ TEST_F(WorldTest, PickUpPutsAGreenSolidGhostExactlyWhereTheItemStood) {
 }
 
 TEST_F(WorldTest, TheGhostFollowsTheLookRotationWithOneFingerAndKeepsItsVelocityOtherwise) {
-    Node* it = item("Chair", {0, 0, 0});
+    item("Chair", {0, 0, 0});
     stand(-2.2f, 0, 90, 20);  // facing +x: forward +x, right -z
     frame();
     c->click = true;
@@ -107,7 +107,6 @@ TEST_F(WorldTest, TheGhostFollowsTheLookRotationWithOneFingerAndKeepsItsVelocity
         {{1, 1}, 2, {0, 0, -2.95f}},        // two fingers: likewise
         {{0, 0}, 1, {0, 0, 0}},             // a still view stops it
     };
-    (void)it;
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "look " << s.look.x << ", " << s.look.y << " with " << s.fingers);
         for (int f = 0; f < s.fingers; ++f) fingerDown(f);

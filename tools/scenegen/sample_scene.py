@@ -255,9 +255,9 @@ def panels():
         node("Divider", (0, 40), (4, 300), [image("Sprites/Bar", [0.17, 0.23, 0.33, 0.15], raycast=False)]),
         node("Look Speed", (225, 130), (420, 70), [], [
             node("Label", (-100, 0), (220, 60), [text("Look speed", 30, INK, align=3)]),
-            icon_button("Slower", (50, 0), "Sprites/Back", "LookSensitivityDown", 60, ACCENT, target="#player_settings"),
-            node("Value", (125, 0), (90, 56), [text("100%", 28, INK, bold=True)], id="look_speed_value"),
-            icon_button("Faster", (200, 0), "Sprites/Arrow", "LookSensitivityUp", 60, ACCENT, target="#player_settings"),
+            icon_button("Slower", (10, 0), "Sprites/Back", "LookSensitivityDown", 60, ACCENT, target="#player_settings"),
+            node("Value", (85, 0), (90, 56), [text("100%", 28, INK, bold=True)], id="look_speed_value"),
+            icon_button("Faster", (160, 0), "Sprites/Arrow", "LookSensitivityUp", 60, ACCENT, target="#player_settings"),
         ]),
         toggle("Invert Look Toggle", (225, 40), "Invert look", None, on=False, width=420),
         toggle("Head Bob Toggle", (225, -50), "Head bob", None, width=420),
@@ -309,7 +309,8 @@ def panels():
         node("Logo", (W / 2, 430), (560, 190), [image("Sprites/Logo", raycast=False, aspect=True)]),
     ], active=False, id="loading")
     intro = node("Intro", (W / 2, H / 2), None, [], [
-        node("Backdrop", (0, 0), (W, H), [image(None, [1, 1, 1, 0], raycast=False)], [
+        # The intro fades this image in to white, which shows the menu backdrop picture.
+        node("Backdrop", (0, 0), (W, H), [image("Sprites/Menu Background", [1, 1, 1, 0], raycast=False)], [
             node("Mascot Place", (-300, 0)),
             node("Mascot", (-900, 0), (300, 300), [image("Sprites/Mop", raycast=False, aspect=True)]),
             node("Card Place", (180, 0)),
@@ -362,7 +363,7 @@ def templates():
         node("Picture Frame", (-310, 0), (110, 110), [], [node("Picture", (0, 0), (110, 110), [image(None, raycast=False, aspect=True)])]),
         node("Sender", (20, 45), (500, 40), [text("Sender:  ", 24, INK, align=3, bold=True)]),
         node("Subject", (20, 5), (500, 40), [text("Subject:  ", 22, INK, align=3)]),
-        node("Preview", (20, -40), (500, 40), [text("", 20, [0.17, 0.23, 0.33, 0.75], align=3, wrap=False)]),
+        node("Preview", (-5, -42), (450, 52), [text("", 18, [0.17, 0.23, 0.33, 0.75], align=3)]),
         node("Open", (300, 0), (120, 70), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]), comp("Button")], [
             node("Label", (0, 0), (120, 70), [text("Open", 24, "#ffffff", bold=True)])]),
     ], active=False, id="email_template")
@@ -394,24 +395,27 @@ def world():
         ] + fingers)
 
     tool_models = node("Tools", (0, 0, 0), None, [], [
-        node("Hands", (0, -0.3, 0.45), None, [], [hand("Right", 0.22, skin), hand("Left", -0.22, skin)],
+        node("Hands", (0, -0.21, 0.42), None, [], [hand("Right", 0.22, skin), hand("Left", -0.22, skin)],
              rotation=[8, 0, 0], id="hands"),
-        node("Mop", (0.26, -0.42, 0.62), None, [comp("Animator", eulerAmplitude=[12, 0, 18], positionAmplitude=[0.05, 0.02, 0.05],
-                                                      period=0.6, enabled=False)], [
-            part("Stick", "Cylinder", (0, 0.22, -0.05), (0.025, 0.55, 0.025), {"color": "#c8864a", "smoothness": 0.4},
-                 rotation=(-12, 0, 0)),
-            part("Grip", "Cylinder", (0, 0.62, -0.13), (0.034, 0.12, 0.034), {"color": "#e4572e"}, rotation=(-12, 0, 0)),
-            part("Collar", "Cylinder", (0, -0.31, 0.06), (0.05, 0.04, 0.05), {"color": "#9aa5b1", "smoothness": 0.7}),
-            part("Head", "Box", (0, -0.34, 0.06), (0.24, 0.04, 0.09), {"color": "#3fa7d6"}),
-        ] + [part(f"Strand {i}", "Capsule", (-0.1 + 0.04 * i, -0.38, 0.06), (0.035, 0.05, 0.035), {"color": "#f3efe6"})
-             for i in range(6)], active=False, id="mop"),
-        node("Trowel", (0.28, -0.3, 0.55), None, [], [
-            part("Blade", "Box", (0, 0, 0.08), (0.13, 0.008, 0.22), {"color": "#c9d2dc", "smoothness": 0.8}),
-            part("Shank", "Cylinder", (0, 0.03, -0.01), (0.012, 0.035, 0.012), {"color": "#7d8793", "smoothness": 0.8}),
-            part("Grip", "Capsule", (0, 0.065, -0.06), (0.035, 0.07, 0.035), {"color": "#e4572e", "smoothness": 0.3},
+        # The mop is held at the grip, its pole reaching forward and down so the head shows at the bottom
+        # of the view. Primitive sizes: box and sphere scale is the size, cylinder and capsule are twice
+        # the y scale long.
+        node("Mop", (0.26, -0.16, 0.45), None, [comp("Animator", eulerAmplitude=[12, 0, 18], positionAmplitude=[0.05, 0.02, 0.05],
+                                                    period=0.6, enabled=False)], [
+            node("Pole", (0, 0, 0), None, [], [
+                part("Grip", "Cylinder", (0, -0.02, 0), (0.03, 0.07, 0.03), {"color": "#e4572e", "smoothness": 0.3}),
+                part("Stick", "Cylinder", (0, -0.3, 0), (0.024, 0.3, 0.024), {"color": "#c8864a", "smoothness": 0.4}),
+                part("Collar", "Cylinder", (0, -0.6, 0), (0.05, 0.025, 0.05), {"color": "#9aa5b1", "smoothness": 0.7}),
+                part("Head", "Box", (0, -0.63, 0), (0.26, 0.04, 0.09), {"color": "#3fa7d6"}),
+            ] + [part(f"Strand {i}", "Capsule", (-0.105 + 0.042 * i, -0.67, 0), (0.04, 0.035, 0.05), {"color": "#f3efe6"})
+                 for i in range(6)], rotation=[-55, 0, 0]),
+        ], active=False, id="mop"),
+        node("Trowel", (0.27, -0.26, 0.58), None, [], [
+            part("Blade", "Box", (0, 0, 0.07), (0.11, 0.006, 0.19), {"color": "#c9d2dc", "smoothness": 0.8}),
+            part("Shank", "Cylinder", (0, 0.025, -0.01), (0.01, 0.025, 0.01), {"color": "#7d8793", "smoothness": 0.8}),
+            part("Grip", "Capsule", (0, 0.05, -0.06), (0.032, 0.06, 0.032), {"color": "#e4572e", "smoothness": 0.3},
                  rotation=(90, 0, 0)),
-            part("Hand", "Sphere", (0.0, 0.085, -0.07), (0.09, 0.06, 0.11), skin),
-            part("Plaster", "Sphere", (0, 0.012, 0.1), (0.1, 0.025, 0.13), {"color": "#f3efe6"}, active=False,
+            part("Plaster", "Sphere", (0, 0.01, 0.09), (0.09, 0.022, 0.12), {"color": "#f3efe6"}, active=False,
                  id="plaster_on_trowel"),
         ], active=False, id="trowel"),
     ])

@@ -1,0 +1,160 @@
+#include "ads/ad_overlay.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/world.h"
+#include "platform/widgets/graphic.h"
+#include "platform/widgets/selectable.h"
+#include "platform/widgets/ui_rect.h"
+
+namespace game {
+namespace {
+
+using th::Color;
+using th::Node;
+using th::Vec2;
+
+constexpr Vec2 kScreen{1280.0f, 720.0f};
+constexpr Color kStripColor{0.98f, 0.98f, 0.96f, 1};
+constexpr Color kBadgeColor{0.98f, 0.76f, 0.18f, 1};
+constexpr Color kInk{0.17f, 0.23f, 0.33f, 1};
+constexpr Color kAdBackground{0.12f, 0.15f, 0.24f, 1};
+constexpr Color kCloseColor{0.93f, 0.39f, 0.32f, 1};
+
+Node* uiNode(Node* parent, const char* name, Vec2 localPos, Vec2 size) {
+    Node* n = parent->world().createNode(name, parent);
+    n->setLocalPosition({localPos.x, localPos.y, 0});
+    n->addComponent<th::UiRect>()->size = size;
+    return n;
+}
+
+th::UiImage* image(Node* n, Color c, bool raycast = true) {
+    auto* img = n->addComponent<th::UiImage>();
+    img->setColor(c);
+    img->setRaycastTarget(raycast);
+    return img;
+}
+
+th::Text* label(Node* parent, const char* name, Vec2 localPos, Vec2 size, const std::string& s, float fontSize,
+                Color c, bool bold = false) {
+    auto* t = uiNode(parent, name, localPos, size)->addComponent<th::Text>();
+    t->setText(s);
+    t->setFontSize(fontSize);
+    t->setColor(c);
+    t->setBold(bold);
+    t->setAlignment(th::TextAlign::MiddleCenter);
+    return t;
+}
+
+const char* titleOf(th::AdKind kind) {
+    return kind == th::AdKind::RewardedVideo ? "Test rewarded video" : "Test interstitial";
+}
+
+}  // namespace
+
+AdOverlay::AdOverlay(Node& owner, th::AdNetwork& network)
+    : network_(network), alive_(std::make_shared<AdOverlay*>(this)) {
+    Node* canvas = owner.world().createNode("Advert Canvas", &owner);
+    canvas->setPosition({0, 0, 0});
+    canvas->addComponent<th::Canvas>()->sortOrder = kSortOrder;
+    canvas_ = canvas;
+    buildFullScreen();
+}
+
+AdOverlay::~AdOverlay() { *alive_ = nullptr; }
+
+Node* AdOverlay::bannerStrip(std::uint64_t bannerId) const {
+    for (const auto& s : strips_)
+        if (s.bannerId == bannerId && s.node && s.node->activeSelf()) return s.node.get();
+    return nullptr;
+}
+
+Node* AdOverlay::makeStrip() {
+    const std::size_t index = strips_.size();
+    Node* n = uiNode(canvas_.get(), "Banner", {0, 0}, {320, 50});
+    image(n, kStripColor);
+    auto* button = n->addComponent<th::Button>();
+    // A tap on the strip is a tap on the banner it shows now.
+    button->addListener([alive = alive_, index] {
+        if (AdOverlay* self = *alive; self && index < self->strips_.size())
+            self->network_.tapBanner(self->strips_[index].bannerId);
+    });
+    Node* badge = uiNode(n, "Badge", {0, 0}, {44, 30});
+    image(badge, kBadgeColor, false);
+    label(badge, "Label", {0, 0}, {44, 30}, "Ad", 18, kInk, true);
+    label(n, "Label", {0, 0}, {320, 50}, "Test advert  -  Tidyholm test network", 20, kInk);
+    strips_.push_back({0, n});
+    return n;
+}
+
+void AdOverlay::buildFullScreen() {
+    Node* ad = uiNode(canvas_.get(), "Full Screen Advert", kScreen * 0.5f, kScreen);
+    image(ad, kAdBackground);
+    ad->addComponent<th::Button>()->addListener([alive = alive_] {
+        if (AdOverlay* self = *alive) self->network_.tapFullScreen();
+    });
+    title_ = label(ad, "Title", {0, 90}, {1000, 90}, "", 56, Color::white(), true);
+    body_ = label(ad, "Body", {0, 0}, {1000, 60}, "", 26, {0.8f, 0.85f, 0.95f, 1});
+    countdown_ = label(ad, "Countdown", {0, -90}, {600, 60}, "", 32, kBadgeColor, true);
+
+    Node* close = uiNode(ad, "Close", {kScreen.x * 0.5f - 110, kScreen.y * 0.5f - 60}, {180, 72});
+    image(close, kCloseColor);
+    close->addComponent<th::Button>()->addListener([alive = alive_] {
+        if (AdOverlay* self = *alive) self->network_.closeFullScreen();
+    });
+    label(close, "Label", {0, 0}, {180, 72}, "Close", 30, Color::white(), true);
+    close_ = close;
+    ad->setActive(false);
+    fullScreen_ = ad;
+}
+
+void AdOverlay::sync() {
+    if (!canvas_) return;
+    std::size_t used = 0;
+    for (const th::BannerInfo& b : network_.visibleBanners()) {
+        if (used == strips_.size()) makeStrip();
+        Strip& s = strips_[used++];
+        s.bannerId = b.id;
+        Node* n = s.node.get();
+        if (!n) continue;
+        const Vec2 size = Vec2(float(b.size.width), float(b.size.height)) * kDpToReference;
+        const float y = b.position == th::AdPosition::Top ? kScreen.y - size.y * 0.5f : size.y * 0.5f;
+        n->setLocalPosition({kScreen.x * 0.5f, y, 0});
+        n->getComponent<th::UiRect>()->size = size;
+        n->child(0)->setLocalPosition({-size.x * 0.5f + 30, 0, 0});
+        n->child(1)->setLocalPosition({22, 0, 0});
+        n->child(1)->getComponent<th::UiRect>()->size = {size.x - 60, size.y};
+        n->setActive(true);
+    }
+    for (std::size_t i = used; i < strips_.size(); ++i) {
+        strips_[i].bannerId = 0;
+        if (Node* n = strips_[i].node.get()) n->setActive(false);
+    }
+    syncFullScreen();
+}
+
+void AdOverlay::syncFullScreen() {
+    Node* ad = fullScreen_.get();
+    if (!ad) return;
+    const th::FullScreenAdInfo info = network_.fullScreen();
+    if (info.open != wasOpen_) {
+        wasOpen_ = info.open;
+        ad->setActive(info.open);
+        shownSeconds_ = -1;
+        if (info.open) {
+            title_->setText(titleOf(info.kind));
+            body_->setText("Tidyholm test network  -  " + info.unitId);
+            countdown_->setText("");
+        }
+    }
+    if (!info.open || info.kind != th::AdKind::RewardedVideo) return;
+    // Whole seconds left, shown as "Reward in 3 s"; 0 once the reward is earned.
+    const int seconds = info.rewardEarned ? 0 : int(std::ceil(info.countdownLeft));
+    if (seconds == shownSeconds_) return;
+    shownSeconds_ = seconds;
+    countdown_->setText(info.rewardEarned || seconds == 0 ? std::string("Reward earned")
+                                                          : "Reward in " + std::to_string(seconds) + " s");
+}
+
+}  // namespace game

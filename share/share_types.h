@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+// Registers the component types of screenshot sharing (Test).
+void registerShareTypes();
+
+}  // namespace game
