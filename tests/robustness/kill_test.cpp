@@ -6,6 +6,7 @@
 // TH_KILL_SEED (default 1) the seed of the delays.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -132,6 +133,7 @@ TEST_P(KillTrials, CommittedProgressSurvivesSigkill) {
     // Kills fall anywhere from the launch to a little past the clean run's end.
     std::uniform_real_distribution<double> delay(0.0, ref.seconds * 1.1);
 
+    std::vector<int> pastCheckpoint(ref.states.size(), 0);
     for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE("shard " + std::to_string(shard) + " trial " + std::to_string(trial));
         TempDir tmp("th-kill");
@@ -161,7 +163,11 @@ TEST_P(KillTrials, CommittedProgressSurvivesSigkill) {
         ASSERT_TRUE(matched) << "killed after " << after << " s past checkpoint " << seen.size()
                              << "; the store opened with\n" << describe(opened.front());
         ASSERT_EQ(quickCheck(data / "save.db"), "ok");
+        ++pastCheckpoint[seen.size()];
     }
+    std::string tally;
+    for (int n : pastCheckpoint) tally += " " + std::to_string(n);
+    std::printf("%d kills survived; killed past 0..%zu checkpoints:%s\n", trials, ref.states.size() - 1, tally.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, KillTrials, ::testing::Range(0, kShards));
