@@ -1,7 +1,7 @@
 // Renderer demo: a small room built in code. Interactive by default (arrow keys look, W A S D walk, P
 // replays the particle burst, F12 captures into the data folder); with --screenshot FILE it renders a
 // number of frames without showing a window and saves the last one as PNG.
-//   render_demo [--screenshot FILE.png] [--frames N] [--size WxH] [--fbo] [--es]
+//   render_demo [--screenshot FILE.png] [--frames N] [--size WxH] [--fbo] [--es] [--shadow-map N]
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,7 +22,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: render_demo [--screenshot FILE.png] [--frames N] [--size WxH] [--fbo] [--es]\n");
+                 "usage: render_demo [--screenshot FILE.png] [--frames N] [--size WxH] [--fbo] [--es] "
+                 "[--shadow-map N]\n");
     return 2;
 }
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     std::string shot;
     int frames = 30;
     th::DisplayOptions opt;
+    th::RenderSettings settings;
     opt.title = "Tidyholm render demo";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
             if (!v || std::sscanf(v, "%dx%d", &opt.width, &opt.height) != 2 || opt.width < 1 ||
                 opt.height < 1)
                 return usage();
+        } else if (a == "--shadow-map") {
+            const char* v = next();
+            if (!v || (settings.shadowMapSize = std::atoi(v)) < 1) return usage();
         } else if (a == "--fbo") {
             opt.offscreenTarget = true;
         } else if (a == "--es") {
@@ -66,7 +71,7 @@ int main(int argc, char** argv) {
     if (!display) return 1;
     int status = 0;
     {
-        th::Renderer renderer(world, *display);
+        th::Renderer renderer(world, *display, settings);
         if (!renderer.ready()) return 1;
         demo::Scene scene;
         demo::build(world, scene);

@@ -63,7 +63,6 @@ void engineFrame(benchmark::State& state, Mode mode) {
     {
         th::RenderSettings settings;
         settings.shadows = mode != Mode::NoShadows;
-        if (getenv("SMS")) settings.shadowMapSize = atoi(getenv("SMS"));
         th::Renderer renderer(world, d, settings);
         bench::House house;
         bench::buildHouse(world, house);

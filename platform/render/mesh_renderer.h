@@ -18,7 +18,7 @@ public:
     ~MeshRenderer() override;
 
     std::string mesh = "Box";  // "Box" | "Plane" | "Quad" | "Cylinder" | "Sphere" | "Capsule"
-    bool castShadows = true;
+    bool castShadows = true;   // off for ceilings over sunlit rooms and for tools held in view
 
     // The first material; an empty list gets one default material first.
     Material& material();

@@ -1,8 +1,9 @@
 #pragma once
 // The renderer service (world.setService<Renderer>): each frame, in the render phase, it draws the
-// main camera's view (shadow map, opaque meshes sorted by state, blended meshes, particles and lines
-// back to front) and then the UI batch on top. Render components register themselves while enabled
-// and shown; without a Renderer they do nothing. Destroy it before its World and its Display.
+// main camera's view (shadow map, opaque meshes near to far in distance bands and by state within a
+// band, then blended meshes, particles and lines far to near) and the UI batch on top. Render components
+// register themselves while enabled and shown; without a Renderer they do nothing. Destroy it before its
+// World and its Display.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,8 +27,8 @@ struct ParticleInstance;
 
 struct RenderSettings {
     bool shadows = true;
-    int shadowMapSize = 2048;
-    float shadowDistance = 14;                   // radius of the shadowed region around the view, world units
+    int shadowMapSize = 1024;                    // texels along each side of the shadowed square
+    float shadowDistance = 14;                   // half the side of that square around the view, world units
     Color fallbackAmbient{0.6f, 0.6f, 0.6f, 1};  // when no Light is enabled
 };
 
@@ -42,8 +43,8 @@ struct RenderStats {
 
 class Renderer {
 public:
-    // Registers as the world's Renderer and adds the render-phase hook. Null backend (and a log line)
-    // when the shaders cannot be built: the renderer then draws nothing.
+    // Registers as the world's Renderer and adds the render-phase hook. When the shaders cannot be
+    // built it logs, ready() is false and it draws nothing.
     Renderer(World& world, Display& display, RenderSettings settings = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;

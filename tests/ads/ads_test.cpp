@@ -2,7 +2,9 @@
 #include <vector>
 
 #include "ads_fixture.h"
+#include "ads/ads_testing.h"
 #include "game/ads_calling.h"
+#include "platform/render/line_renderer.h"
 #include "platform/scene/scene_files.h"
 #include "platform/store/store.h"
 
@@ -254,6 +256,19 @@ TEST_F(AdsTest, TheAdvertObjectFromTheContentTemplateIsMadeOncePerRunAndSurvives
     EXPECT_EQ(w.wrapper(), g);
     EXPECT_EQ(g->bannerView1, banner);  // no second banner request
     EXPECT_TRUE(banner->isVisible());
+}
+
+TEST_F(AdsTest, AdsTestingDrawsItsLineThroughTheFirstSixPoints) {
+    AdWorld w;
+    th::Node* points = w.world.createNode("Points");
+    points->setPosition({1, 0, 0});
+    for (int i = 0; i < 7; ++i) w.world.createNode("P", points)->setLocalPosition({0, float(i), 0});
+    auto* testing = w.world.createNode("Graph")->addComponent<AdsTesting>();
+    testing->graphLine = testing->node()->addComponent<th::LineRenderer>();
+    testing->graphPoints = points;
+    w.step();
+    ASSERT_EQ(testing->graphLine->positionCount(), 6);
+    EXPECT_EQ(testing->graphLine->getPosition(5), th::Vec3(1, 5, 0));
 }
 
 }  // namespace

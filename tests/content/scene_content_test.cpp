@@ -2,7 +2,12 @@
 // every object the controller and the panels address, with the child layouts the game reads by index.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "game/game_types.h"
@@ -208,17 +213,21 @@ TEST_F(GameScene, ChildLayoutsTheGameAddressesByIndex) {
     EXPECT_EQ(c->toolsPanel->child(1), c->hand_btn.get());
 }
 
-TEST_F(GameScene, SixPromotionTilesNamedWithNegativeIntegers) {
+TEST_F(GameScene, SixPromotionTilesNamedWithNegativeIntegersAndFilledAtStart) {
     rayCastSript* c = controller();
     ASSERT_NE(c, nullptr);
     Node* promos = c->MainMenu->child(3);  // the widget the banner-aware layout moves
     ASSERT_NE(promos, nullptr);
-    int tiles = 0;
-    for (std::size_t i = 0; i < promos->childCount(); ++i) {
-        const std::string& name = promos->child(i)->name();
-        if (!name.empty() && name[0] == '-' && name.find_first_not_of("0123456789", 1) == std::string::npos) ++tiles;
+    // The scene names the tiles with negative integers (no promo number); at start each tile has been
+    // given an app of the display order, so their names are now the first six promo numbers.
+    std::string file;
+    {
+        std::ifstream in(std::string(TH_CONTENT_DIR) + "/scenes/SampleScene.json");
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    EXPECT_EQ(tiles, 6);
+    for (int i = 1; i <= 6; ++i) EXPECT_NE(file.find("\"name\": \"-" + std::to_string(i) + "\""), std::string::npos) << i;
+    ASSERT_EQ(promos->childCount(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(promos->child(i)->name(), std::to_string(i));
 }
 
 // What a player sees on the main menu: the menu, and none of the game's HUD or panels.

@@ -14,7 +14,7 @@ using ShareTest = ShareFixture;
 
 TEST_F(ShareTest, AShareWithATextureWritesTheFileAndOpensTheSheetWithoutAWait) {
     th::World world;
-    Test* share = addShare(world);
+    game::Test* share = addShare(world);
     auto texture = th::Texture::fromImage(solidImage(4, 2, 10, 200, 30));
     share->ShareScreenshotWithText(texture.get());
 
@@ -32,7 +32,7 @@ TEST_F(ShareTest, AShareWithATextureWritesTheFileAndOpensTheSheetWithoutAWait) {
 
 TEST_F(ShareTest, AShareWithoutATextureDropsTheOldImageAndWaitsForTheNewCapture) {
     th::World world;  // nothing renders here, so the capture is written by the test
-    Test* share = addShare(world);
+    game::Test* share = addShare(world);
     data.write("screenshot.png", "an older share");
     share->ShareScreenshotWithText(nullptr);
     EXPECT_FALSE(std::filesystem::exists(data / "screenshot.png"));
@@ -49,7 +49,7 @@ TEST_F(ShareTest, AShareWithoutATextureDropsTheOldImageAndWaitsForTheNewCapture)
 
 TEST_F(ShareTest, ASceneNameThatIsNotAPlainFileNameWritesNothing) {
     th::World world;
-    Test* share = addShare(world);
+    game::Test* share = addShare(world);
     auto texture = th::Texture::fromImage(solidImage(2, 2, 1, 2, 3));
     for (const char* name : {"../escape.png", "sub/x.png", "", ".."}) {
         share->ScreenshotName = name;
@@ -64,7 +64,7 @@ TEST_F(ShareTest, ASceneNameThatIsNotAPlainFileNameWritesNothing) {
 
 TEST_F(ShareTest, ClearingDeletesOnlyThePngFilesDirectlyInTheDataFolder) {
     th::World world;
-    Test* share = addShare(world);
+    game::Test* share = addShare(world);
     for (const char* f : {"screenshot.png", "05-03-2021_14:07:09_screenshot.png", "notes.txt", "save.db",
                           "Pictures/kept.png", "archive.png.bak"})
         data.write(f);
@@ -78,7 +78,7 @@ TEST_F(ShareTest, ClearingDeletesOnlyThePngFilesDirectlyInTheDataFolder) {
 TEST_F(ShareTest, TheDialogShowsTheShareAndCopiesOrOpensThePicture) {
     th::test::ScopedEnv pictures("XDG_PICTURES_DIR", (data / "Pictures").c_str());
     th::World world;
-    Test* share = addShare(world);
+    game::Test* share = addShare(world);
     auto dialog = std::make_shared<ShareDialogPresenter>(world);
     th::ShareSheet::setPresenter(dialog);
     auto texture = th::Texture::fromImage(solidImage(8, 4, 250, 120, 0));

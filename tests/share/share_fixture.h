@@ -48,8 +48,8 @@ protected:
     }
 
     // The share component on a scene object, started.
-    Test* addShare(th::World& world) {
-        auto* t = world.createNode("Share")->addComponent<Test>();
+    game::Test* addShare(th::World& world) {
+        auto* t = world.createNode("Share")->addComponent<game::Test>();
         world.frame(kFrame);
         return t;
     }

@@ -210,7 +210,8 @@ def hud():
         icon_button("Trowel Button", (0, -120), "Sprites/Trowel", "setTrowlerActive", 100, "#ffffff", id="trowler_btn", active=False),
     ], id="tools_panel", active=False)
     bucket = icon_button("Bucket Button", (W - 210, 180), "Sprites/Bucket", "getBucket", 90, "#ffffff", id="bucket_btn", active=False)
-    prompt = node("Prompt", (W / 2, 150), (620, 70), [image("Sprites/Button", [0.1, 0.13, 0.2, 0.72], sliced=[24, 24, 24, 24], raycast=False)],
+    prompt = node("Prompt", (W / 2, 150), (620, 70), [image("Sprites/Button", [0.1, 0.13, 0.2, 0.72], sliced=[24, 24, 24, 24], raycast=False),
+                                                 comp("PromptBackdrop")],
                   [node("Text", (0, 0), (600, 64), [text("", 30, "#ffffff", bold=True)], id="prompt_text")], active=False, id="prompt")
     instructions = node("Instructions", (W / 2, 70), None, [], [
         node("Hint", (0, 80), (700, 40), [text("Drag to move it, tap to put it down", 26, "#ffffff", bold=True)]),
