@@ -83,7 +83,7 @@ Node* AdOverlay::makeStrip() {
     Node* badge = uiNode(n, "Badge", {0, 0}, {44, 30});
     image(badge, kBadgeColor, false);
     label(badge, "Label", {0, 0}, {44, 30}, "Ad", 18, kInk, true);
-    label(n, "Label", {0, 0}, {320, 50}, "Test advert  -  Tidyholm test network", 20, kInk);
+    label(n, "Label", {0, 0}, {320, 50}, "Tidyholm test advert", 22, kInk)->setWrap(false);
     strips_.push_back({0, n});
     return n;
 }

@@ -274,7 +274,7 @@ def panels():
             node("Label", (30, 0), (240, 80), [text("Job offers", 32, "#ffffff", bold=True, font="Comfortaa")]),
         ], id="email_button"),
         icon_button("Close", (270, 190), "Sprites/Cancel", "tabBtn", 70, WARN),
-        node("Home Text", (0, -170), (500, 40), [text(AT_HOME_TEXT, 24, INK)]),
+        node("Home Text", (0, -170), (500, 40), [text(AT_HOME_TEXT, 24, [1, 1, 1, 0])]),  # fades in and out when pressed at home
         button("My House", (0, -90), (360, 84), "My house", "MyHouse", ACCENT2, icon=None),
     ], id="tab_screen")
     emails = panel("Emails", (860, 600), [
