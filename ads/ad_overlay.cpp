@@ -59,6 +59,7 @@ AdOverlay::AdOverlay(Node& owner, th::AdNetwork& network)
     canvas->setPosition({0, 0, 0});
     canvas->addComponent<th::Canvas>()->sortOrder = kSortOrder;
     canvas_ = canvas;
+    banners_ = owner.world().createNode("Banners", canvas);  // below the full-screen advert
     buildFullScreen();
 }
 
@@ -72,7 +73,7 @@ Node* AdOverlay::bannerStrip(std::uint64_t bannerId) const {
 
 Node* AdOverlay::makeStrip() {
     const std::size_t index = strips_.size();
-    Node* n = uiNode(canvas_.get(), "Banner", {0, 0}, {320, 50});
+    Node* n = uiNode(banners_.get(), "Banner", {0, 0}, {320, 50});
     image(n, kStripColor);
     auto* button = n->addComponent<th::Button>();
     // A tap on the strip is a tap on the banner it shows now.
@@ -110,7 +111,7 @@ void AdOverlay::buildFullScreen() {
 }
 
 void AdOverlay::sync() {
-    if (!canvas_) return;
+    if (!canvas_ || !banners_) return;
     std::size_t used = 0;
     for (const th::BannerInfo& b : network_.visibleBanners()) {
         if (used == strips_.size()) makeStrip();

@@ -49,7 +49,7 @@ private:
 
     th::AdNetwork& network_;
     std::shared_ptr<AdOverlay*> alive_;  // read by the widgets' listeners; null once this is gone
-    th::Ref<th::Node> canvas_;
+    th::Ref<th::Node> canvas_, banners_;
     std::vector<Strip> strips_;
     th::Ref<th::Node> fullScreen_, close_;
     th::Ref<th::Text> title_, body_, countdown_;

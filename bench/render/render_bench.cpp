@@ -69,13 +69,15 @@ void engineFrame(benchmark::State& state, Mode mode) {
         renderer.setUiBatch(&house.ui);
         for (int i = 0; i < 3; ++i) world.frame(1.0 / 60);  // uploads and shader builds
         glFinish();
-        long before = allocations.load();
+        long frameAllocations = 0;
         double cpuBefore = processCpuMs();
         float t = 0;
         for (auto _ : state) {
+            long before = allocations.load();
             if (mode == Mode::MovingCaster) house.mover->setPosition({-7 + std::sin(t += 0.05f), 0.8f, -3});
             world.frame(1.0 / 60);
             glFinish();
+            frameAllocations += allocations.load() - before;
         }
         const auto& s = renderer.stats();
         state.counters["draws"] = s.drawCalls;
@@ -83,8 +85,7 @@ void engineFrame(benchmark::State& state, Mode mode) {
         state.counters["culled"] = s.culled;
         state.counters["uiQuads"] = s.uiQuads;
         state.counters["allThreadsCpuMs"] = (processCpuMs() - cpuBefore) / double(state.iterations());
-        state.counters["allocsPerFrame"] = double(allocations.load() - before) / double(state.iterations());
-        state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["allocsPerFrame"] = double(frameAllocations) / double(state.iterations());
     }
 }
 
@@ -186,7 +187,6 @@ void bareLoop(benchmark::State& state) {
     state.counters["allThreadsCpuMs"] = (processCpuMs() - cpuBefore) / double(state.iterations());
     state.counters["draws"] = double(house.placements.size());
     state.counters["triangles"] = double(triangles);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     glDeleteBuffers(2 * int(th::MeshKind::Count), buffers);
     glDeleteVertexArrays(int(th::MeshKind::Count), vao);
     glDeleteShader(vs);

@@ -302,10 +302,22 @@ bool Console::runLine(const std::string& line, int ln) {
         if (!n) return false;
         CallArg arg;
         if (t.size() == 4) {
+            // The method's parameter decides how the argument reads: an object parameter takes a
+            // selector (quoted when it holds spaces), a string parameter takes the text.
+            ArgKind want = ArgKind::None;
+            for (auto& c : n->components())
+                if (const MethodInfo* m = c->type().findMethod(t[2].text)) {
+                    want = m->arg;
+                    break;
+                }
             const Token& a = t[3];
             long long i;
             float f;
-            if (a.quoted) arg = a.text;
+            if (want == ArgKind::Object) {
+                Node* o = select(a.text);
+                if (!o) return error(ln, "no object matches " + a.text);
+                arg = Ref<Node>(o);
+            } else if (a.quoted) arg = a.text;
             else if (a.text == "true" || a.text == "false") arg = a.text == "true";
             else if (parseInt(a.text, i)) arg = int(i);
             else if (parseFloat(a.text, f)) arg = f;

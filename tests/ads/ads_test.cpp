@@ -138,7 +138,7 @@ TEST_F(AdsTest, ShowFullScreenAdPrefersTheInterstitialAndFallsBackToTheVideo) {
         if (c.opens) {
             EXPECT_EQ(shown.kind, c.kind);
         }
-        EXPECT_EQ(w.wrapper()->node()->findChild("Advert Canvas")->child(0)->shown(), c.opens);
+        EXPECT_EQ(w.wrapper()->node()->findChild("Advert Canvas")->findChild("Full Screen Advert")->shown(), c.opens);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(AdsTest, AWatchedRewardedVideoReportsTrueThenFalseAndLeavesTheCoinsAlone)
     AdWorld w(s);
     w.addCreator();
     w.step();
-    w.runUntil(w.now() + 0.9);
+    w.runUntil(w.now() + 1.1);  // the banner shows too
     auto* g = w.wrapper();
     ASSERT_TRUE(g->checkIsVideoLoaded());
     std::vector<bool> outcomes;
@@ -178,6 +178,8 @@ TEST_F(AdsTest, AWatchedRewardedVideoReportsTrueThenFalseAndLeavesTheCoinsAlone)
     w.step();
     th::Node* ad = w.wrapper()->node()->findChild("Advert Canvas")->findChild("Full Screen Advert");
     ASSERT_TRUE(ad && ad->shown());
+    ASSERT_NE(w.world.findNode("Banner"), nullptr);
+    EXPECT_TRUE(w.ui.raycast({640, 700})->isSelfOrDescendantOf(ad)) << "the advert covers the banner";
     EXPECT_EQ(textOf(ad->findChild("Title")), "Test rewarded video");
     EXPECT_EQ(textOf(ad->findChild("Countdown")), "Reward in 1 s");
     w.runUntil(w.now() + 1.0);

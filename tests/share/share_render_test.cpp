@@ -49,12 +49,16 @@ protected:
         ui.install(world);
         renderer = std::make_unique<th::Renderer>(world, *display_);
         ASSERT_TRUE(renderer->ready());
-        // The "game": a teal background with a row of promotion tiles.
+        // The "game": a teal background with the logo and a row of promotion tiles.
         th::Node* cam = world.createNode("Main Camera");
         cam->setTag("MainCamera");
         cam->addComponent<th::Camera>()->backgroundColor = {0.1f, 0.55f, 0.6f, 1};
         th::Node* canvas = world.createNode("Canvas");
         canvas->addComponent<th::Canvas>();
+        th::Node* logo = world.createNode("Logo", canvas);
+        logo->setPosition({640, 480, 0});
+        logo->addComponent<th::UiRect>()->size = {560, 190};
+        logo->addComponent<th::UiImage>()->setSprite(th::ResourceRef<th::Texture>("Sprites/Logo"));
         for (int i = 0; i < 4; ++i) {
             th::Node* tile = world.createNode("Tile", canvas);
             tile->setPosition({340.0f + 200 * float(i), 140, 0});
@@ -93,7 +97,7 @@ TEST_F(ShareRenderTest, ScreenshotWritesATimeStampedCaptureOfTheScreenAndSharesI
     ASSERT_TRUE(img);
     EXPECT_EQ(img->width, 1280);
     EXPECT_EQ(img->height, 720);
-    EXPECT_TRUE(near(at(*img, 640, 500), kTeal));
+    EXPECT_TRUE(near(at(*img, 100, 600), kTeal));
 }
 
 TEST_F(ShareRenderTest, AShareWithoutATextureSharesTheScreenOnceTheCaptureHasLanded) {
@@ -105,7 +109,7 @@ TEST_F(ShareRenderTest, AShareWithoutATextureSharesTheScreenOnceTheCaptureHasLan
     EXPECT_EQ(shared()[0].text, kShareText);
     const auto img = th::loadImage(data / "screenshot.png");
     ASSERT_TRUE(img);
-    EXPECT_TRUE(near(at(*img, 640, 500), kTeal));
+    EXPECT_TRUE(near(at(*img, 100, 600), kTeal));
 }
 
 TEST_F(ShareRenderTest, TheDialogDrawsThePictureOverAShadedGame) {
@@ -121,7 +125,7 @@ TEST_F(ShareRenderTest, TheDialogDrawsThePictureOverAShadedGame) {
     const Rgb outside = at(shot, 100, 650);
     EXPECT_LT(outside[1], kTeal[1] - 30) << "the game behind is shaded";
     EXPECT_TRUE(near(at(shot, 640, 258), {255, 250, 242}, 12)) << "the panel";
-    EXPECT_TRUE(near(at(shot, 450, 420), kTeal, 12)) << "the captured picture in its frame";
+    EXPECT_TRUE(near(at(shot, 290, 420), kTeal, 12)) << "the captured picture in its frame";
     th::ShareSheet::setPresenter(nullptr);
 }
 
