@@ -15,9 +15,8 @@ struct RenderBackend::Program {
     GLuint id = 0;
     bool usesScene = true;
     std::uint64_t sceneStamp = ~0ull;
-    GLint viewProj = -1, draw = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1,
-          cameraPos = -1, shadowMatrix = -1, shadowParams = -1, cameraRight = -1, cameraUp = -1, color = -1,
-          uiToClip = -1;
+    GLint viewProj = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1, cameraPos = -1,
+          shadowMatrix = -1, shadowParams = -1, cameraRight = -1, cameraUp = -1, color = -1, uiToClip = -1;
     ~Program() {
         if (id) glDeleteProgram(id);
     }
@@ -85,7 +84,6 @@ bool RenderBackend::init(bool gles) {
         }
         auto loc = [&](const char* n) { return glGetUniformLocation(p->id, n); };
         p->viewProj = loc("uViewProj");
-        p->draw = loc("uDraw");
         p->lightDir = loc("uLightDir");
         p->lightColor = loc("uLightColor");
         p->ambientSky = loc("uAmbientSky");
@@ -129,23 +127,39 @@ bool RenderBackend::init(bool gles) {
         verts.insert(verts.end(), m.vertices.begin(), m.vertices.end());
         for (auto i : m.indices) idx.push_back(base + i);
     }
-    glGenVertexArrays(1, &meshVao_);
-    glBindVertexArray(meshVao_);
     glGenBuffers(1, &meshVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(),
                  GL_STATIC_DRAW);
     glGenBuffers(1, &meshIbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &instanceStream_.buffer);
+    glGenBuffers(1, &casterStream_.buffer);
     auto attrib = [](GLuint i, int n, std::size_t offset) {
         glEnableVertexAttribArray(i);
         glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offset));
     };
+    // The lit meshes read every vertex attribute plus ten per instance; shadow casters read positions
+    // and four per instance.
+    glGenVertexArrays(1, &meshVao_);
+    glBindVertexArray(meshVao_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
     attrib(0, 3, offsetof(MeshVertex, position));
     attrib(1, 3, offsetof(MeshVertex, normal));
     attrib(2, 4, offsetof(MeshVertex, tangent));
     attrib(3, 2, offsetof(MeshVertex, uv));
+    for (int i = 0; i < shaders::kInstanceVec4s; ++i) {
+        glEnableVertexAttribArray(4 + i);
+        glVertexAttribDivisor(4 + i, 1);
+    }
+    glGenVertexArrays(1, &casterVao_);
+    glBindVertexArray(casterVao_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
+    attrib(0, 3, offsetof(MeshVertex, position));
+    for (int i = 0; i < shaders::kCasterVec4s; ++i) {
+        glEnableVertexAttribArray(4 + i);
+        glVertexAttribDivisor(4 + i, 1);
+    }
 
     // Particles: one corner strip, instanced.
     const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
@@ -371,21 +385,38 @@ void RenderBackend::beginBlended() {
     glDepthMask(GL_FALSE);
 }
 
-void RenderBackend::drawMesh(const Vec4* draw, MeshKind mesh, int variant, unsigned mainTex, unsigned bumpMap,
-                             bool mirrored) {
-    const Program& p = *lit_[variant & 3];
-    useProgram(p);
-    if (boundVao_ != meshVao_) glBindVertexArray(boundVao_ = meshVao_);
+void RenderBackend::uploadInstances(const std::vector<Vec4>& data) {
+    instanceStream_.upload(GL_ARRAY_BUFFER, data.data(), data.size() * sizeof(Vec4));
+}
+
+// Points the per-instance attributes (4 ...) of vao at the run starting at instance `first`; GLES 3.0
+// has no base instance, so the offset goes into the pointers.
+void RenderBackend::pointInstances(unsigned vao, const Stream& stream, int vec4s, int first) {
+    if (boundVao_ != vao) glBindVertexArray(boundVao_ = vao);
+    glBindBuffer(GL_ARRAY_BUFFER, stream.buffer);
+    const std::size_t stride = std::size_t(vec4s) * sizeof(Vec4);
+    for (int i = 0; i < vec4s; ++i)
+        glVertexAttribPointer(
+            4 + i, 4, GL_FLOAT, GL_FALSE, GLsizei(stride),
+            reinterpret_cast<void*>(std::size_t(first) * stride + std::size_t(i) * sizeof(Vec4)));
+}
+
+void RenderBackend::drawMeshes(int firstInstance, int count, MeshKind mesh, int variant, unsigned mainTex,
+                               unsigned bumpMap, bool mirrored) {
+    if (count <= 0) return;
+    useProgram(*lit_[variant & 3]);
+    pointInstances(meshVao_, instanceStream_, shaders::kInstanceVec4s, firstInstance);
     if (variant & MainTex) bindTexture(0, mainTex);
     if (variant & BumpMap) bindTexture(1, bumpMap ? bumpMap : flatNormal_);
     // The view flips z, so outward faces arrive clockwise; a mirrored object flips them back.
     setFrontFace(!mirrored);
-    glUniform4fv(p.draw, shaders::kDrawVec4s, &draw[0].x);
     const Range& r = ranges_[int(mesh)];
-    glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(std::size_t(r.first) * 4));
+    glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(std::size_t(r.first) * 4), count);
 }
 
-void RenderBackend::beginShadow(int size, const Mat4& lightViewProj) {
+void RenderBackend::beginShadow(int size, const Mat4& lightViewProj, const std::vector<Vec4>& models) {
+    casterStream_.upload(GL_ARRAY_BUFFER, models.data(), models.size() * sizeof(Vec4));
     if (size != shadowSize_) {
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
@@ -407,13 +438,14 @@ void RenderBackend::beginShadow(int size, const Mat4& lightViewProj) {
     glPolygonOffset(1.5f, 3.0f);
     useProgram(*depth_);
     glUniformMatrix4fv(depth_->viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    if (boundVao_ != meshVao_) glBindVertexArray(boundVao_ = meshVao_);
 }
 
-void RenderBackend::drawCaster(const Vec4* draw, MeshKind mesh) {
-    glUniform4fv(depth_->draw, 4, &draw[0].x);
+void RenderBackend::drawCasters(int first, int count, MeshKind mesh) {
+    if (count <= 0) return;
+    pointInstances(casterVao_, casterStream_, shaders::kCasterVec4s, first);
     const Range& r = ranges_[int(mesh)];
-    glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(std::size_t(r.first) * 4));
+    glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(std::size_t(r.first) * 4), count);
 }
 
 void RenderBackend::endShadow() {

@@ -46,17 +46,20 @@ public:
     unsigned whiteTexture() const { return white_; }
     std::size_t textureCount() const { return textures_.size(); }
 
-    // Meshes. `draw` holds shaders::kDrawVec4s vectors (see shaders.cpp).
+    // Meshes, instanced. The frame's instance data (shaders::kInstanceVec4s vectors each) is uploaded
+    // once; each draw names a run of consecutive instances that share mesh, program and textures.
     enum Variant : int { Plain = 0, MainTex = 1, BumpMap = 2 };
+    void uploadInstances(const std::vector<Vec4>& data);
     void beginOpaque();
     void beginBlended();
-    void drawMesh(const Vec4* draw, MeshKind mesh, int variant, unsigned mainTex, unsigned bumpMap,
-                  bool mirrored);
+    void drawMeshes(int firstInstance, int count, MeshKind mesh, int variant, unsigned mainTex,
+                    unsigned bumpMap, bool mirrored);
     int triangles(MeshKind mesh) const { return ranges_[int(mesh)].count / 3; }
 
-    // Shadow map: a depth texture of size x size, drawn with lightViewProj.
-    void beginShadow(int size, const Mat4& lightViewProj);
-    void drawCaster(const Vec4* draw, MeshKind mesh);
+    // Shadow map: a depth texture of size x size, drawn with lightViewProj. `models` holds
+    // shaders::kCasterVec4s vectors per caster; draws name runs of one mesh.
+    void beginShadow(int size, const Mat4& lightViewProj, const std::vector<Vec4>& models);
+    void drawCasters(int first, int count, MeshKind mesh);
     void endShadow();
 
     void uploadParticles(const std::vector<ParticleInstance>& all);
@@ -116,7 +119,10 @@ private:
     SceneConstants scene_;
     std::uint64_t sceneVersion_ = 0;
 
-    unsigned meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
+    void pointInstances(unsigned vao, const Stream& stream, int vec4s, int first);
+
+    unsigned meshVao_ = 0, casterVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
+    Stream instanceStream_, casterStream_;
     Range ranges_[int(MeshKind::Count)];
     unsigned white_ = 0, flatNormal_ = 0;
     unsigned meshSampler_ = 0, uiSampler_ = 0;

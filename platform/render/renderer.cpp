@@ -33,7 +33,7 @@ struct Renderer::BlendItem {
     float depth;
     Kind kind;
     int index;  // into blendMeshes_, or the first particle / vertex
-    int count;
+    int count;  // particles or vertices; for a mesh, its instance once the frame's data is laid out
     Color color;
 };
 
@@ -197,17 +197,11 @@ void Renderer::prepare(MeshRenderer& m) {
 }
 
 namespace {
-void fillDraw(Vec4 out[shaders::kDrawVec4s], const Material& m, const Mat4& model, const Vec4 normalCols[3]) {
-    out[0] = model[0];
-    out[1] = model[1];
-    out[2] = model[2];
-    out[3] = model[3];
-    out[4] = normalCols[0];
-    out[5] = normalCols[1];
-    out[6] = normalCols[2];
-    out[7] = Vec4(m.color.r, m.color.g, m.color.b, m.color.a);
-    out[8] = Vec4(m.tiling.x, m.tiling.y, std::clamp(m.smoothness, 0.0f, 1.0f), 0.0f);
-    out[9] = Vec4(m.emission.r, m.emission.g, m.emission.b, 0.0f);
+void appendInstance(std::vector<Vec4>& out, const Material& m, const Mat4& model, const Vec4 normalCols[3]) {
+    out.insert(out.end(), {model[0], model[1], model[2], model[3], normalCols[0], normalCols[1],
+                           normalCols[2], Vec4(m.color.r, m.color.g, m.color.b, m.color.a),
+                           Vec4(m.tiling.x, m.tiling.y, std::clamp(m.smoothness, 0.0f, 1.0f), 0.0f),
+                           Vec4(m.emission.r, m.emission.g, m.emission.b, 0.0f)});
 }
 }  // namespace
 
@@ -301,7 +295,8 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
     const float cell = radius * 0.25f;
     c = glm::floor(c / cell + 0.5f) * cell;
     const float depthRange = radius * 2;
-    Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - depthRange, -c.z + depthRange);
+    Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - depthRange,
+                           -c.z + depthRange);
     Mat4 lvp = proj * lightView;
 
     std::uint64_t sig = 0xcbf29ce484222325ull;
@@ -327,16 +322,22 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
     shadowSignature_ = sig;
     shadowValid_ = true;
     stats_.shadowMapRendered = true;
-    backend_->beginShadow(size, lvp);
+    // One instanced draw per primitive.
+    std::sort(casters_.begin(), casters_.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.renderer->cachedKind_ < b.renderer->cachedKind_;
+    });
+    casterData_.clear();
     for (const DrawItem& it : casters_) {
-        Vec4 draw[shaders::kDrawVec4s];
-        const MeshRenderer& m = *it.renderer;
-        draw[0] = m.model_[0];
-        draw[1] = m.model_[1];
-        draw[2] = m.model_[2];
-        draw[3] = m.model_[3];
-        backend_->drawCaster(draw, MeshKind(m.cachedKind_));
+        const Mat4& model = it.renderer->model_;
+        casterData_.insert(casterData_.end(), {model[0], model[1], model[2], model[3]});
+    }
+    backend_->beginShadow(size, lvp, casterData_);
+    for (int first = 0; first < kept;) {
+        int kind = casters_[first].renderer->cachedKind_, end = first + 1;
+        while (end < kept && casters_[end].renderer->cachedKind_ == kind) ++end;
+        backend_->drawCasters(first, end - first, MeshKind(kind));
         stats_.drawCalls++;
+        first = end;
     }
     backend_->endShadow();
 }
@@ -402,22 +403,41 @@ void Renderer::render() {
             order_.emplace_back(key, i);
         }
         std::sort(order_.begin(), order_.end());
-        Vec4 draw[shaders::kDrawVec4s];
-        backend_->beginOpaque();
+
+        // Instance data for every mesh of the frame: the opaque ones in drawing order, then the blended.
+        std::sort(blended_.begin(), blended_.end(),
+                  [](const BlendItem& a, const BlendItem& b) { return a.depth > b.depth; });
+        instanceData_.clear();
         for (auto [key, i] : order_) {
             const DrawItem& it = opaque_[i];
+            appendInstance(instanceData_, *it.material, it.renderer->model_, it.renderer->normalCols_);
+        }
+        int instance = int(order_.size());
+        for (BlendItem& b : blended_) {
+            if (b.kind != BlendItem::Mesh) continue;
+            const DrawItem& it = blendMeshes_[b.index];
+            appendInstance(instanceData_, *it.material, it.renderer->model_, it.renderer->normalCols_);
+            b.count = instance++;
+        }
+        if (!instanceData_.empty()) backend_->uploadInstances(instanceData_);
+
+        // Neighbours in the order with the same band and state go in one instanced draw.
+        backend_->beginOpaque();
+        for (std::size_t first = 0; first < order_.size();) {
+            std::size_t end = first + 1;
+            while (end < order_.size() && order_[end].first >> 29 == order_[first].first >> 29) ++end;
+            const DrawItem& it = opaque_[order_[first].second];
             const MeshRenderer& m = *it.renderer;
-            fillDraw(draw, *it.material, m.model_, m.normalCols_);
-            backend_->drawMesh(draw, MeshKind(m.cachedKind_), it.variant, it.mainTex, it.bumpMap,
-                               m.mirrored_);
+            backend_->drawMeshes(int(first), int(end - first), MeshKind(m.cachedKind_), it.variant,
+                                 it.mainTex, it.bumpMap, m.mirrored_);
             stats_.drawCalls++;
-            stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_));
+            stats_.meshes += int(end - first);
+            stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_)) * int(end - first);
+            first = end;
         }
 
         // Blended: far to near.
         if (!blended_.empty()) {
-            std::sort(blended_.begin(), blended_.end(),
-                      [](const BlendItem& a, const BlendItem& b) { return a.depth > b.depth; });
             if (!particleData_.empty()) backend_->uploadParticles(particleData_);
             if (!lineData_.empty()) backend_->uploadLines(lineData_);
             backend_->beginBlended();
@@ -426,9 +446,9 @@ void Renderer::render() {
                     case BlendItem::Mesh: {
                         const DrawItem& it = blendMeshes_[b.index];
                         const MeshRenderer& m = *it.renderer;
-                        fillDraw(draw, *it.material, m.model_, m.normalCols_);
-                        backend_->drawMesh(draw, MeshKind(m.cachedKind_), it.variant, it.mainTex, it.bumpMap,
-                                           m.mirrored_);
+                        backend_->drawMeshes(b.count, 1, MeshKind(m.cachedKind_), it.variant, it.mainTex,
+                                             it.bumpMap, m.mirrored_);
+                        stats_.meshes++;
                         stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_));
                         break;
                     }

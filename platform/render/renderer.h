@@ -33,7 +33,8 @@ struct RenderSettings {
 };
 
 struct RenderStats {
-    int drawCalls = 0;
+    int drawCalls = 0;  // GL draws (instanced: one may draw many meshes)
+    int meshes = 0;     // mesh renderers drawn in the view
     int triangles = 0;
     int culled = 0;  // meshes outside the view
     int shadowCasters = 0;
@@ -124,6 +125,8 @@ private:
     std::vector<DrawItem> casters_;
     std::vector<DrawItem> blendMeshes_;
     std::vector<BlendItem> blended_;
+    std::vector<Vec4> instanceData_;
+    std::vector<Vec4> casterData_;
     std::vector<ParticleInstance> particleData_;
     std::vector<Vec3> lineData_;
     std::uint64_t frames_ = 0;

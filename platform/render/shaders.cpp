@@ -2,32 +2,46 @@
 
 namespace th::shaders {
 
-// uDraw: [0..3] model matrix columns, [4..6] normal matrix columns (w of [6]: sign of the model's
-// determinant), [7] colour, [8] tiling.xy and smoothness, [9] emission.
+// Per-instance attributes 4..13: model matrix columns, normal matrix columns (w of the third: sign of
+// the model's determinant), colour, tiling and smoothness, emission.
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aTangent;
 layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iNormal0;
+layout(location = 9) in vec4 iNormal1;
+layout(location = 10) in vec4 iNormal2;
+layout(location = 11) in vec4 iColor;
+layout(location = 12) in vec4 iParams;
+layout(location = 13) in vec4 iEmission;
 uniform mat4 uViewProj;
-uniform vec4 uDraw[10];
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vTangent;
 out vec2 vUv;
+flat out vec4 vColor;
+flat out float vSmoothness;
+flat out vec3 vEmission;
 void main() {
-    mat4 model = mat4(uDraw[0], uDraw[1], uDraw[2], uDraw[3]);
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = mat3(uDraw[4].xyz, uDraw[5].xyz, uDraw[6].xyz) * aNormal;
-    vTangent = vec4(mat3(model) * aTangent.xyz, aTangent.w * uDraw[6].w);
-    vUv = vec2(aUv.x, 1.0 - aUv.y) * uDraw[8].xy;
+    vNormal = mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal;
+    vTangent = vec4(mat3(model) * aTangent.xyz, aTangent.w * iNormal2.w);
+    vUv = vec2(aUv.x, 1.0 - aUv.y) * iParams.xy;
+    vColor = iColor;
+    vSmoothness = iParams.z;
+    vEmission = iEmission.rgb;
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* const kLitFragment = R"(
-uniform vec4 uDraw[10];
 uniform sampler2D uMainTex;
 uniform sampler2D uBumpMap;
 uniform highp sampler2DShadow uShadowMap;
@@ -42,6 +56,9 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vTangent;
 in vec2 vUv;
+flat in vec4 vColor;
+flat in float vSmoothness;
+flat in vec3 vEmission;
 layout(location = 0) out vec4 fragColor;
 
 // Gamma 2: close to sRGB, cheap, and exact both ways.
@@ -57,7 +74,7 @@ float shadowFactor(vec3 world, vec3 n) {
 }
 
 void main() {
-    vec4 base = vec4(toLinear(uDraw[7].rgb), uDraw[7].a);
+    vec4 base = vec4(toLinear(vColor.rgb), vColor.a);
 #ifdef MAIN_TEX
     vec4 tex = texture(uMainTex, vUv);
     base *= vec4(toLinear(tex.rgb), tex.a);
@@ -73,7 +90,7 @@ void main() {
     float ndl = max(dot(n, uLightDir), 0.0);
     float lit = 0.0;
     if (ndl > 0.0 && dot(geo, uLightDir) > 0.0) lit = shadowFactor(vWorld, geo);
-    float smoothness = uDraw[8].z;
+    float smoothness = vSmoothness;
     float spec = 0.0;
     if (smoothness > 0.0 && lit > 0.0) {  // matte materials skip the highlight
         vec3 h = normalize(normalize(uCameraPos - vWorld) + uLightDir);
@@ -81,19 +98,19 @@ void main() {
         spec = pow(max(dot(n, h), 0.0), power) * smoothness * smoothness * (power + 8.0) * 0.02;
     }
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 c = base.rgb * (ambient + uLightColor * (ndl * lit)) + uLightColor * (spec * ndl * lit) + toLinear(uDraw[9].rgb);
+    vec3 c = base.rgb * (ambient + uLightColor * (ndl * lit)) + uLightColor * (spec * ndl * lit) + toLinear(vEmission);
     fragColor = vec4(toDisplay(c), base.a);
 }
 )";
 
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
 uniform mat4 uViewProj;
-uniform vec4 uDraw[10];
-void main() {
-    mat4 model = mat4(uDraw[0], uDraw[1], uDraw[2], uDraw[3]);
-    gl_Position = uViewProj * (model * vec4(aPos, 1.0));
-}
+void main() { gl_Position = uViewProj * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0)); }
 )";
 
 const char* const kDepthFragment = R"(

@@ -14,7 +14,9 @@ extern const char* const kLineFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 
-// Per-draw values of the lit and depth programs, packed as one vec4 array (one upload per draw).
-inline constexpr int kDrawVec4s = 10;
+// Per-instance values of the lit program (attributes 4..13, see shaders.cpp); the depth program reads
+// the first four (the model matrix).
+inline constexpr int kInstanceVec4s = 10;
+inline constexpr int kCasterVec4s = 4;
 
 }  // namespace th::shaders
