@@ -65,12 +65,6 @@ AdOverlay::AdOverlay(Node& owner, th::AdNetwork& network)
 
 AdOverlay::~AdOverlay() { *alive_ = nullptr; }
 
-Node* AdOverlay::bannerStrip(std::uint64_t bannerId) const {
-    for (const auto& s : strips_)
-        if (s.bannerId == bannerId && s.node && s.node->activeSelf()) return s.node.get();
-    return nullptr;
-}
-
 Node* AdOverlay::makeStrip() {
     const std::size_t index = strips_.size();
     Node* n = uiNode(banners_.get(), "Banner", {0, 0}, {320, 50});

@@ -35,8 +35,6 @@ public:
     th::Node* canvas() const { return canvas_.get(); }
     th::Node* fullScreen() const { return fullScreen_.get(); }
     th::Node* closeButton() const { return close_.get(); }
-    // The strip showing that banner, or null when it is not drawn.
-    th::Node* bannerStrip(std::uint64_t bannerId) const;
 
 private:
     struct Strip {

@@ -1,4 +1,5 @@
 // The rating prompt: offered on every second play until the player agrees once.
+#include <cstdint>
 #include "game/ray_cast_sript.h"
 #include "platform/services/app_services.h"
 #include "platform/services/url_opener.h"
@@ -19,7 +20,9 @@ Node* star(const rayCastSript& c, std::size_t i) { return childOf(childOf(childO
 }  // namespace
 
 void rayCastSript::OpanRatePanel() {
-    int n = prefs().getInt(progress::kIsRated) + 1;
+    // The count only matters for its parity; at the int limit it stays there instead of overflowing.
+    int stored = prefs().getInt(progress::kIsRated);
+    int n = stored == INT32_MAX ? stored : stored + 1;
     if (n % 2 == 0 && prefs().getInt(progress::kRated) == 0 && ratePanel)
         if (auto* tweens = tweensFor(*this))
             tweens->scale(ratePanel.get(), th::Vec3(1.0f), 0.5).ease(th::Ease::Spring).onComplete(node(), "Stars");

@@ -463,6 +463,7 @@ private:
 
     Json readStart(const Fields& top) const {
         Fields f(top.raw("start"), where_ + ": start", {"position", "yaw"});
+        if (!f.has("position")) fail(f.where(), "missing \"position\"");
         const Json& p = f.raw("position");
         if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() || !p[2].is_number())
             fail(f.where(), "position: expected [x, y, z], got " + p.dump());
@@ -519,12 +520,12 @@ void installHouseExpander(SceneFiles& files) {
 
 HouseStart houseStart(const Json& compact) {
     HouseStart s;
-    if (!compact.is_object() || !compact.contains("start")) return s;
+    if (!compact.is_object() || !compact.contains("start") || !compact["start"].is_object()) return s;
     const Json& st = compact["start"];
     const Json& p = st.value("position", Json::array());
     if (p.is_array() && p.size() == 3 && p[0].is_number() && p[1].is_number() && p[2].is_number()) {
         s.position = {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
-        s.yaw = st.value("yaw", 0.0f);
+        s.yaw = st.contains("yaw") && st["yaw"].is_number() ? st["yaw"].get<float>() : 0.0f;
         s.given = true;
     }
     return s;

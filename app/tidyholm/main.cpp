@@ -6,6 +6,8 @@
 #include "platform/app/app.h"
 #include "platform/physics/collider.h"
 #include "player/first_person_controller.h"
+#include "platform/services/share.h"
+#include "share/share_dialog.h"
 #include "world/houses.h"
 
 namespace {
@@ -56,5 +58,10 @@ int main(int argc, char** argv) {
     th::App app(*options);
     th::installHouseExpander(app.sceneFiles());
     app.lookAtHandler = [&app](th::Node& target, std::string& err) { return lookAt(app.world(), target, err); };
-    return app.run();
+    // On the desktop a share opens a small dialog in the game window; headless runs keep the recording
+    // presenter. The presenter must not outlive the world it draws in.
+    if (!options->headless) th::ShareSheet::setPresenter(std::make_shared<game::ShareDialogPresenter>(app.world()));
+    int status = app.run();
+    th::ShareSheet::setPresenter(nullptr);
+    return status;
 }

@@ -354,7 +354,10 @@ bool Console::runLine(const std::string& line, int ln) {
         if (!expect) {
             out_ << t[2].text << "." << t[3].text << " = " << *v << "\n";
         } else {
-            std::string want = t[4].quoted ? quoteString(t[4].text) : t[4].text;
+            // A quoted value compares as a string for string fields, as written for the others
+            // (vectors and colours hold blanks: "(1, 0, 0, 1)").
+            bool stringField = !v->empty() && v->front() == '"';
+            std::string want = t[4].quoted && stringField ? quoteString(t[4].text) : t[4].text;
             if (*v != want) fail(ln, t[2].text + "." + t[3].text + " is " + *v + ", expected " + want);
         }
     } else if (cmd == "store") {

@@ -130,6 +130,8 @@ Renderer::Renderer(World& world, Display& display, RenderSettings settings)
     blendMeshes_.reserve(64);
     blended_.reserve(64);
     order_.reserve(512);
+    instanceData_.reserve(512 * shaders::kInstanceVec4s);
+    casterData_.reserve(512 * shaders::kCasterVec4s);
 }
 
 Renderer::~Renderer() {

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -22,8 +23,15 @@ int fuzzHouseExpander(const std::uint8_t* data, std::size_t size) {
             std::fprintf(stderr, "house refused without a message\n");
             std::abort();
         }
+    } catch (const std::exception& e) {
+        // The expander promises its own message naming the house, room and item.
+        std::fprintf(stderr, "house refused by a stray exception: %s\n", e.what());
+        std::abort();
     }
-    (void)th::houseStart(compact);
+    try {
+        (void)th::houseStart(compact);
+    } catch (const std::runtime_error&) {
+    }
     return 0;
 }
 

@@ -1,13 +1,24 @@
 # Runs one automation script in a fresh data folder and checks its exit status and output; then the
 # script's ".after" part, when there is one, on the same data folder, as the app would after a relaunch.
+# A first line "# seed: N" runs the script with --seed N (default 1); the ".after" part keeps the
+# script's seed unless its own first line names another.
+function(read_seed file out)
+  file(STRINGS ${file} first LIMIT_COUNT 1)
+  if(first MATCHES "^#[ \t]*seed:[ \t]*([0-9]+)[ \t]*$")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  endif()
+endfunction()
+
 file(REMOVE_RECURSE ${DATA})
 string(REGEX REPLACE "\\.script$" "" base ${SCRIPT})
+set(seed 1)
 foreach(part "" ".after")
   set(file "${base}${part}.script")
   if(NOT EXISTS ${file})
     continue()
   endif()
-  execute_process(COMMAND ${BIN} --headless --seed 1 --data-dir ${DATA} --script ${file}
+  read_seed(${file} seed)
+  execute_process(COMMAND ${BIN} --headless --seed ${seed} --data-dir ${DATA} --script ${file}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out)
   message("${out}")
   if(NOT rc EQUAL 0)

@@ -10,9 +10,9 @@
 namespace game::test {
 namespace {
 
-using ShareTest = ShareFixture;
+using ScreenshotShareTest = ShareFixture;
 
-TEST_F(ShareTest, AShareWithATextureWritesTheFileAndOpensTheSheetWithoutAWait) {
+TEST_F(ScreenshotShareTest, AShareWithATextureWritesTheFileAndOpensTheSheetWithoutAWait) {
     th::World world;
     game::Test* share = addShare(world);
     auto texture = th::Texture::fromImage(solidImage(4, 2, 10, 200, 30));
@@ -30,7 +30,7 @@ TEST_F(ShareTest, AShareWithATextureWritesTheFileAndOpensTheSheetWithoutAWait) {
     EXPECT_EQ(written->rgba, texture->image()->rgba);
 }
 
-TEST_F(ShareTest, AShareWithoutATextureDropsTheOldImageAndWaitsForTheNewCapture) {
+TEST_F(ScreenshotShareTest, AShareWithoutATextureDropsTheOldImageAndWaitsForTheNewCapture) {
     th::World world;  // nothing renders here, so the capture is written by the test
     game::Test* share = addShare(world);
     data.write("screenshot.png", "an older share");
@@ -47,7 +47,7 @@ TEST_F(ShareTest, AShareWithoutATextureDropsTheOldImageAndWaitsForTheNewCapture)
     EXPECT_EQ(shared().size(), 1u);  // the wait ended with the share
 }
 
-TEST_F(ShareTest, ASceneNameThatIsNotAPlainFileNameWritesNothing) {
+TEST_F(ScreenshotShareTest, ASceneNameThatIsNotAPlainFileNameWritesNothing) {
     th::World world;
     game::Test* share = addShare(world);
     auto texture = th::Texture::fromImage(solidImage(2, 2, 1, 2, 3));
@@ -62,7 +62,7 @@ TEST_F(ShareTest, ASceneNameThatIsNotAPlainFileNameWritesNothing) {
     EXPECT_TRUE(th::Log::contains("Test on /Share: ScreenshotName \"../escape.png\" is not a file name"));
 }
 
-TEST_F(ShareTest, ClearingDeletesOnlyThePngFilesDirectlyInTheDataFolder) {
+TEST_F(ScreenshotShareTest, ClearingDeletesOnlyThePngFilesDirectlyInTheDataFolder) {
     th::World world;
     game::Test* share = addShare(world);
     for (const char* f : {"screenshot.png", "05-03-2021_14:07:09_screenshot.png", "notes.txt", "save.db",
@@ -75,7 +75,7 @@ TEST_F(ShareTest, ClearingDeletesOnlyThePngFilesDirectlyInTheDataFolder) {
         EXPECT_TRUE(std::filesystem::exists(data / f)) << f;
 }
 
-TEST_F(ShareTest, TheDialogShowsTheShareAndCopiesOrOpensThePicture) {
+TEST_F(ScreenshotShareTest, TheDialogShowsTheShareAndCopiesOrOpensThePicture) {
     th::test::ScopedEnv pictures("XDG_PICTURES_DIR", (data / "Pictures").c_str());
     th::World world;
     game::Test* share = addShare(world);

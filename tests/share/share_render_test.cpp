@@ -2,7 +2,7 @@
 // TH_SCREENSHOT_DIR set, the dialog's picture is also saved there for a look.
 #include <cstdlib>
 #include <memory>
-#include <regex>
+#include <cctype>
 
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
@@ -22,6 +22,15 @@ using Rgb = std::array<int, 3>;
 Rgb at(const th::Image& img, int x, int y) {
     const std::uint8_t* p = &img.rgba[(std::size_t(img.height - 1 - y) * std::size_t(img.width) + std::size_t(x)) * 4];
     return {p[0], p[1], p[2]};
+}
+
+// "dd-MM-yyyy_HH:mm:ss_" + name, digits where the pattern has '0'.
+bool isStampedName(const std::string& file, const std::string& name) {
+    const std::string pattern = "00-00-0000_00:00:00_" + name;
+    if (file.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < file.size(); ++i)
+        if (pattern[i] == '0' ? !std::isdigit(static_cast<unsigned char>(file[i])) : file[i] != pattern[i]) return false;
+    return true;
 }
 
 bool near(const Rgb& a, const Rgb& b, int tolerance = 6) {
@@ -90,9 +99,7 @@ TEST_F(ShareRenderTest, ScreenshotWritesATimeStampedCaptureOfTheScreenAndSharesI
     EXPECT_EQ(req.text, "Hello world!");
     ASSERT_EQ(req.files.size(), 1u);
     EXPECT_EQ(req.files[0].parent_path(), data.path());
-    EXPECT_TRUE(std::regex_match(req.files[0].filename().string(),
-                                 std::regex(R"(\d\d-\d\d-\d{4}_\d\d:\d\d:\d\d_screenshot\.png)")))
-        << req.files[0];
+    EXPECT_TRUE(isStampedName(req.files[0].filename().string(), "screenshot.png")) << req.files[0];
     const auto img = th::loadImage(req.files[0]);
     ASSERT_TRUE(img);
     EXPECT_EQ(img->width, 1280);

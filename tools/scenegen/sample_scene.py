@@ -243,7 +243,8 @@ def panels():
         title("Paused", 220),
         button("Resume", (0, 110), (360, 84), "Resume", "pauseResumeButton", ACCENT2),
         button("Settings", (0, 10), (360, 84), "Settings", "settingsBtn"),
-        button("Share", (0, -90), (360, 84), "Share", None, ACCENT, id="share_button"),
+        button("Share", (0, -90), (360, 84), "Share", None, ACCENT, id="share_button",
+               bindings=[call("ClickSound"), call("ShareScreenshotWithText", target="#share", component="Test")]),
         button("Main Menu", (0, -190), (360, 84), "Main Menu", "mainMenuButton", WARN),
     ], id="pause")
     # Children 0-2 are the three setting toggles the game reads by index; the player's own control
@@ -420,9 +421,12 @@ def world():
                  id="plaster_on_trowel"),
         ], active=False, id="trowel"),
     ])
-    controller = node("Controller", (0, 0, 0), None, [comp("rayCastSript", **controller_fields())], [
-        node("Look Cue", (0, 0, 1)), node("Walk Cue", (0, 0, 1)), tool_models,
-    ], id="controller")
+    # The controller's children 0, 1 and 2 are the mop, the trowel and the hands: the end of the tutorial
+    # (and every house switch) hides 0 and 1 and shows 2, so the player holds the hands, matching the
+    # tool menu, which then shows the hand button.
+    by_id = {n["id"]: n for n in tool_models["children"]}
+    controller = node("Controller", (0, 0, 0), None, [comp("rayCastSript", **controller_fields())],
+                      [by_id["mop"], by_id["trowel"], by_id["hands"]], id="controller")
     camera = node("Main Camera", (0, 0.75, 0), None, [comp("Camera", fieldOfView=62, nearClipPlane=0.03, farClipPlane=80,
                                                            backgroundColor="#cfe8f7"),
                                                       comp("AudioSource", playOnAwake=False)], [controller], tag="MainCamera", id="camera")
@@ -461,8 +465,10 @@ def world():
     player_settings = node("Player Settings", (0, 0, 0), None, [comp(
         "PlayerSettings", invertYToggle="#invert_look_toggle", headBobToggle="#head_bob_toggle",
         sensitivityLabel="#look_speed_value", sensitivityStep=0.25)], id="player_settings")
+    # Sharing lives on an object of its own, always shown, so a pending share outlives the pause panel.
+    share = node("Share", (0, 0, 0), None, [comp("Test")], id="share")
     return [node("Global Values", (0, 0, 0), None, [comp("GlobalValues")]), light, player, player_settings, sounds, particles,
-            bucket, ads] + houses
+            bucket, ads, share] + houses
 
 
 HOUSES = ["My House", "House 1", "House 2", "House 3"]
@@ -546,9 +552,20 @@ def player_fields():
     }
 
 
+PANELS_OVERLAY, PANELS_REST = [], []
+
+
+def overlay_first(ps):
+    # The dimming overlay sits under every panel, the main menu included (it is shown when the main
+    # menu opens over the game), so it is the canvas's first child.
+    PANELS_OVERLAY[:] = [p for p in ps if p.get("id") == "overlay"]
+    PANELS_REST[:] = [p for p in ps if p.get("id") != "overlay"]
+    return True
+
+
 def scene():
     canvas = node("Canvas", (0, 0), None, [comp("Canvas")],
-                  [main_menu()] + hud() + panels() + templates() +
+                  overlay_first(panels()) and ([PANELS_OVERLAY[0]] + [main_menu()] + hud() + PANELS_REST + templates()) +
                   [node("Top Place Banner", (W / 2, H - 48 - 60), id="top_place_banner"), node("Top Place", (W / 2, H - 48), id="top_place")])
     # Names of the HUD pieces the room label and progress widget use.
     for n in canvas["children"]:

@@ -77,6 +77,7 @@ protected:
         n->setLocalScale(scale);
         auto* r = n->addComponent<MeshRenderer>(mesh, Color{0, 0, 0, alpha});
         r->material().emission = color;
+        r->material().smoothness = 0;  // no highlight either
         return r;
     }
 

@@ -97,6 +97,32 @@ TEST_F(RenderTest, FarBlendedMeshesAreDrawnBeforeNearOnes) {
     EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {128, 64, 191}, 2));
 }
 
+TEST_F(RenderTest, SharedDrawsKeepEachMeshsOwnMaterialAndMirroredMeshesStayOutsideIn) {
+    camera({0, 0, -6});
+    const Color colours[] = {Color::red(), Color::green(), {0, 0, 1, 1}};
+    for (int i = 0; i < 3; ++i) flat("Box", {float(i) * 1.5f - 1.5f, 1, 0}, Vec3(1), colours[i]);
+    // Lit from the camera: an outward face towards us is bright, the inside of the far face would be dark.
+    world_->createNode("Sun")->addComponent<Light>()->shadows = false;
+    for (float sx : {1.0f, -1.0f}) {
+        Node* n = world_->createNode("Lit");
+        n->setPosition({sx * 1.2f, -1.2f, 0});
+        n->setLocalScale({sx, 1, 1});
+        n->addComponent<MeshRenderer>("Box", Color::white())->material().smoothness = 0;
+    }
+    Image img = frame();
+    const float pxPerUnit = (kH / 2) / (6 * std::tan(glm::radians(30.0f)));
+    auto at = [&](float x, float y) {
+        return pixel(img, int(kW / 2 + x * pxPerUnit), int(kH / 2 - y * pxPerUnit));
+    };
+    EXPECT_TRUE(near(at(-1.5f, 1), {255, 0, 0}, 1));
+    EXPECT_TRUE(near(at(0, 1), {0, 255, 0}, 1));
+    EXPECT_TRUE(near(at(1.5f, 1), {0, 0, 255}, 1));
+    EXPECT_LT(renderer_->stats().drawCalls, renderer_->stats().meshes);  // drawn together
+    Rgb plain = at(1.2f, -1.2f), mirrored = at(-1.2f, -1.2f);
+    EXPECT_GT(luminance(plain), 200);
+    EXPECT_TRUE(near(mirrored, plain, 2));
+}
+
 TEST_F(RenderTest, HiddenDisabledAndDestroyedMeshesAreNotDrawn) {
     camera();
     MeshRenderer* r = flat("Box", {0, 0, 0}, Vec3(1), Color::green());
@@ -209,7 +235,7 @@ TEST_F(RenderTest, BumpMapSetToNoneDrawsLikeAMaterialThatNeverHadOne) {
     bumped->material().setTexture("_BumpMap", nullptr);
     img = frame();
     EXPECT_TRUE(near(pixel(img, left, kH / 2), pixel(img, right, kH / 2), 0));
-    EXPECT_EQ(renderer_->stats().drawCalls, 2);
+    EXPECT_EQ(renderer_->stats().meshes, 2);
 }
 
 TEST_F(RenderTest, AMissingTextureLogsOnceAndDrawsUntextured) {
