@@ -102,7 +102,7 @@ public:
         for (auto& r : rooms_) buildShell(*r);
         for (auto& d : doors_) buildDoor(d);
         for (auto& r : rooms_) {
-            Fields f = roomFields(*r->spec, r->where);
+            Fields f = roomFields(*r->entry, r->where);
             int i = 0;
             for (const auto& item : f.list("furniture")) placeFurniture(*r, item, i++);
             i = 0;
@@ -124,20 +124,20 @@ public:
     }
 
 private:
-    static Fields roomFields(const Json& spec, const std::string& where) {
-        return Fields(spec, where,
+    static Fields roomFields(const Json& entry, const std::string& where) {
+        return Fields(entry, where,
                       {"name", "at", "size", "height", "floor", "wall", "ceiling", "doors", "windows",
                        "furniture", "tasks"});
     }
 
-    void readRoom(const Json& spec) {
-        std::string label = spec.is_object() && spec.contains("name") && spec["name"].is_string()
-                                ? spec["name"].get<std::string>()
+    void readRoom(const Json& entry) {
+        std::string label = entry.is_object() && entry.contains("name") && entry["name"].is_string()
+                                ? entry["name"].get<std::string>()
                                 : "#" + std::to_string(rooms_.size());
         auto r = std::make_unique<Room>();
         r->where = where_ + ": room " + inQuotes(label);
-        Fields f = roomFields(spec, r->where);
-        r->spec = &spec;
+        Fields f = roomFields(entry, r->where);
+        r->entry = &entry;
         r->name = f.text("name");
         if (r->name.find('/') != std::string::npos)
             fail(r->where, "a room name may not hold \"/\" (it separates saved lists)");
@@ -215,10 +215,10 @@ private:
     }
 
     void readWindows(Room& r) {
-        Fields rf = roomFields(*r.spec, r.where);
+        Fields rf = roomFields(*r.entry, r.where);
         int i = 0;
-        for (const auto& spec : rf.list("windows")) {
-            Fields f(spec, r.where + ": window " + std::to_string(++i),
+        for (const auto& entry : rf.list("windows")) {
+            Fields f(entry, r.where + ": window " + std::to_string(++i),
                      {"wall", "offset", "width", "height", "sill", "curtains"});
             Side side = parseSide(f, "wall");
             float s = f.number("offset", 0, r.length(side));
@@ -242,14 +242,14 @@ private:
     }
 
     void readDoors(Room& r) {
-        Fields rf = roomFields(*r.spec, r.where);
-        for (const auto& spec : rf.list("doors")) {
-            std::string label = spec.is_object() && spec.contains("name") && spec["name"].is_string()
-                                    ? spec["name"].get<std::string>()
+        Fields rf = roomFields(*r.entry, r.where);
+        for (const auto& entry : rf.list("doors")) {
+            std::string label = entry.is_object() && entry.contains("name") && entry["name"].is_string()
+                                    ? entry["name"].get<std::string>()
                                     : "#" + std::to_string(doors_.size());
             Door door;
             door.where = r.where + ": door " + inQuotes(label);
-            Fields f(spec, door.where, {"name", "wall", "offset", "swing", "width", "height", "color"});
+            Fields f(entry, door.where, {"name", "wall", "offset", "swing", "width", "height", "color"});
             door.owner = &r;
             door.side = parseSide(f, "wall");
             door.s = f.number("offset", 0, r.length(door.side));

@@ -259,7 +259,7 @@ struct Thing {
 
 struct Room {
     std::string name, where;
-    const Json* spec = nullptr;
+    const Json* entry = nullptr;
     float x = 0, z = 0, w = 0, d = 0, h = 0, t = 0;
     Surface floor, wall, ceiling;
     std::array<std::vector<Opening>, 4> openings;
@@ -309,9 +309,9 @@ struct Room {
 };
 
 // A room's furniture and task objects, placed and checked against what is already there.
-void placeFurniture(Room& r, const Json& spec, int index);
+void placeFurniture(Room& r, const Json& entry, int index);
 // `saveKeys` holds the save keys (name + room) of the house's task objects placed so far.
-void placeTask(Room& r, const Json& spec, int index, std::map<std::string, std::string>& saveKeys);
+void placeTask(Room& r, const Json& entry, int index, std::map<std::string, std::string>& saveKeys);
 // Fails when furniture stands in front of something on a wall.
 void checkCovered(const Room& r);
 

@@ -108,14 +108,14 @@ void checkCovered(const Room& r) {
     }
 }
 
-void placeFurniture(Room& r, const Json& spec, int index) {
-    std::string label = spec.is_object() && spec.contains("name") && spec["name"].is_string()
-                            ? spec["name"].get<std::string>()
-                        : spec.is_object() && spec.contains("item") && spec["item"].is_string()
-                            ? spec["item"].get<std::string>()
+void placeFurniture(Room& r, const Json& entry, int index) {
+    std::string label = entry.is_object() && entry.contains("name") && entry["name"].is_string()
+                            ? entry["name"].get<std::string>()
+                        : entry.is_object() && entry.contains("item") && entry["item"].is_string()
+                            ? entry["item"].get<std::string>()
                             : "#" + std::to_string(index);
     std::string where = r.where + ": furniture " + inQuotes(label);
-    Fields f(spec, where,
+    Fields f(entry, where,
              {"item", "name", "at", "wall", "offset", "facing", "elevation", "height", "moveable", "color",
               "accent", "size"});
     std::string kind = f.text("item");
@@ -198,12 +198,12 @@ void placeFurniture(Room& r, const Json& spec, int index) {
     r.children.push_back(o);
 }
 
-void placeTask(Room& r, const Json& spec, int index, std::map<std::string, std::string>& saveKeys) {
-    std::string label = spec.is_object() && spec.contains("name") && spec["name"].is_string()
-                            ? spec["name"].get<std::string>()
+void placeTask(Room& r, const Json& entry, int index, std::map<std::string, std::string>& saveKeys) {
+    std::string label = entry.is_object() && entry.contains("name") && entry["name"].is_string()
+                            ? entry["name"].get<std::string>()
                             : "#" + std::to_string(index);
     std::string where = r.where + ": task " + inQuotes(label);
-    Fields f(spec, where, {"kind", "name", "at", "wall", "offset", "height", "size", "facing", "color"});
+    Fields f(entry, where, {"kind", "name", "at", "wall", "offset", "height", "size", "facing", "color"});
     std::string kind = f.text("kind");
     const std::pair<const char*, const char*> kinds[] = {
         {"bag", "Trash Bag"}, {"dirt", "Dirt Patch"}, {"mould", "Mould Patch"}, {"crack", "Cracked Wall"}};

@@ -91,14 +91,14 @@ void main() {
     float lit = 0.0;
     if (ndl > 0.0 && dot(geo, uLightDir) > 0.0) lit = shadowFactor(vWorld, geo);
     float smoothness = vSmoothness;
-    float spec = 0.0;
+    float specular = 0.0;
     if (smoothness > 0.0 && lit > 0.0) {  // matte materials skip the highlight
         vec3 h = normalize(normalize(uCameraPos - vWorld) + uLightDir);
         float power = exp2(3.0 + 8.0 * smoothness);
-        spec = pow(max(dot(n, h), 0.0), power) * smoothness * smoothness * (power + 8.0) * 0.02;
+        specular = pow(max(dot(n, h), 0.0), power) * smoothness * smoothness * (power + 8.0) * 0.02;
     }
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 c = base.rgb * (ambient + uLightColor * (ndl * lit)) + uLightColor * (spec * ndl * lit) + toLinear(vEmission);
+    vec3 c = base.rgb * (ambient + uLightColor * (ndl * lit)) + uLightColor * (specular * ndl * lit) + toLinear(vEmission);
     fragColor = vec4(toDisplay(c), base.a);
 }
 )";

@@ -70,7 +70,7 @@ public:
         if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
             throw LoadError(file + ": expected an object with an \"objects\" list");
         Scope* scope = newScope(file);
-        for (const auto& spec : doc["objects"]) scope->roots.push_back(build(spec, staging_, scope, ""));
+        for (const auto& entry : doc["objects"]) scope->roots.push_back(build(entry, staging_, scope, ""));
         return scope->roots;
     }
 
@@ -154,8 +154,8 @@ private:
         return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
     }
 
-    void applyObjectFields(Node* n, const Json& spec, const std::string& where) {
-        for (auto it = spec.begin(); it != spec.end(); ++it) {
+    void applyObjectFields(Node* n, const Json& entry, const std::string& where) {
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
             const std::string& k = it.key();
             const Json& v = it.value();
             if (k == "name" || k == "id" || k == "components" || k == "children" || k == "prefab" || k == "expand")
@@ -216,36 +216,36 @@ private:
         }
     }
 
-    Node* build(const Json& specIn, Node* parent, Scope* scope, const std::string& parentPath) {
-        const Json* specPtr = &specIn;
+    Node* build(const Json& entryIn, Node* parent, Scope* scope, const std::string& parentPath) {
+        const Json* entryPtr = &entryIn;
         Json expanded;
-        if (specIn.is_object() && specIn.contains("expand")) {
-            std::string kind = specIn["expand"].is_string() ? specIn["expand"].get<std::string>() : "";
+        if (entryIn.is_object() && entryIn.contains("expand")) {
+            std::string kind = entryIn["expand"].is_string() ? entryIn["expand"].get<std::string>() : "";
             auto it = files_.expanders_.find(kind);
             if (it == files_.expanders_.end())
                 throw LoadError(scope->file + ": " + parentPath + ": unknown expansion \"" + kind + "\"");
             try {
-                expanded = it->second(specIn);
+                expanded = it->second(entryIn);
             } catch (const std::exception& e) {
-                throw LoadError(scope->file + ": " + parentPath + "/" + specIn.value("name", "?") + ": " + e.what());
+                throw LoadError(scope->file + ": " + parentPath + "/" + entryIn.value("name", "?") + ": " + e.what());
             }
             // What the entry says about the object itself wins over the expansion.
             for (const char* k : {"name", "id", "tag", "layer", "active", "position", "rotation", "scale"})
-                if (specIn.contains(k) && expanded.is_object()) expanded[k] = specIn[k];
-            specPtr = &expanded;
+                if (entryIn.contains(k) && expanded.is_object()) expanded[k] = entryIn[k];
+            entryPtr = &expanded;
         }
-        const Json& spec = *specPtr;
-        if (!spec.is_object()) throw LoadError(scope->file + ": " + parentPath + ": expected an object, got " + spec.dump());
-        if (!spec.contains("name") || !spec["name"].is_string())
+        const Json& entry = *entryPtr;
+        if (!entry.is_object()) throw LoadError(scope->file + ": " + parentPath + ": expected an object, got " + entry.dump());
+        if (!entry.contains("name") || !entry["name"].is_string())
             throw LoadError(scope->file + ": " + parentPath + "/?: every object needs a \"name\"");
-        std::string name = spec["name"].get<std::string>();
+        std::string name = entry["name"].get<std::string>();
         std::string path = parentPath + "/" + name;
         std::string where = scope->file + ": " + path;
 
         Node* n = nullptr;
-        if (spec.contains("prefab")) {
-            if (!spec["prefab"].is_string()) throw LoadError(where + ": prefab: expected a path");
-            std::string prefabPath = spec["prefab"].get<std::string>();
+        if (entry.contains("prefab")) {
+            if (!entry["prefab"].is_string()) throw LoadError(where + ": prefab: expected a path");
+            std::string prefabPath = entry["prefab"].get<std::string>();
             if (!stack_.insert(prefabPath).second) throw LoadError(where + ": prefab \"" + prefabPath + "\" includes itself");
             Json pdoc = files_.readDocument(prefabPath);
             std::string pfile = files_.labelOf(prefabPath);
@@ -260,16 +260,16 @@ private:
             n = world_.createNode(name, parent);
             built_.emplace_back(n, where);
         }
-        if (spec.contains("id")) {
-            if (!spec["id"].is_string()) throw LoadError(where + ": id: expected a string");
-            if (!scope->ids.emplace(spec["id"].get<std::string>(), n).second)
-                throw LoadError(where + ": id \"" + spec["id"].get<std::string>() + "\" is used twice");
+        if (entry.contains("id")) {
+            if (!entry["id"].is_string()) throw LoadError(where + ": id: expected a string");
+            if (!scope->ids.emplace(entry["id"].get<std::string>(), n).second)
+                throw LoadError(where + ": id \"" + entry["id"].get<std::string>() + "\" is used twice");
         }
-        applyObjectFields(n, spec, where);
-        if (spec.contains("components")) addComponents(n, spec["components"], scope, where);
-        if (spec.contains("children")) {
-            if (!spec["children"].is_array()) throw LoadError(where + ": children: expected a list");
-            for (const auto& c : spec["children"]) build(c, n, scope, path);
+        applyObjectFields(n, entry, where);
+        if (entry.contains("components")) addComponents(n, entry["components"], scope, where);
+        if (entry.contains("children")) {
+            if (!entry["children"].is_array()) throw LoadError(where + ": children: expected a list");
+            for (const auto& c : entry["children"]) build(c, n, scope, path);
         }
         return n;
     }

@@ -42,14 +42,14 @@ Vec3 vec(const Json& o, const char* key, Vec3 fallback) {
 
 // An object of an expanded house with its world transform and family.
 struct Obj {
-    const Json* spec = nullptr;
+    const Json* entry = nullptr;
     const Obj* parent = nullptr;
     Mat4 world{1.0f};
     std::vector<const Obj*> kids;
-    const std::string& name() const { return (*spec)["name"].get_ref<const std::string&>(); }
-    std::string tag() const { return spec->value("tag", ""); }
-    std::string layer() const { return spec->value("layer", "Default"); }
-    const Json* comp(const std::string& type) const { return component(*spec, type); }
+    const std::string& name() const { return (*entry)["name"].get_ref<const std::string&>(); }
+    std::string tag() const { return entry->value("tag", ""); }
+    std::string layer() const { return entry->value("layer", "Default"); }
+    const Json* comp(const std::string& type) const { return component(*entry, type); }
     Vec3 at(Vec3 local) const { return Vec3(world * Vec4(local, 1)); }
 };
 
@@ -83,16 +83,16 @@ struct House {
     std::deque<Obj> objs;
     const Obj* root = nullptr;
 
-    void walk(const Json& spec, Obj* parent) {
+    void walk(const Json& entry, Obj* parent) {
         Obj& o = objs.emplace_back();
-        o.spec = &spec;
+        o.entry = &entry;
         o.parent = parent;
-        o.world = (parent ? parent->world : Mat4(1.0f)) * trs(vec(spec, "position", Vec3(0.0f)),
-                                                              eulerToQuat(vec(spec, "rotation", Vec3(0.0f))),
-                                                              vec(spec, "scale", Vec3(1.0f)));
+        o.world = (parent ? parent->world : Mat4(1.0f)) * trs(vec(entry, "position", Vec3(0.0f)),
+                                                              eulerToQuat(vec(entry, "rotation", Vec3(0.0f))),
+                                                              vec(entry, "scale", Vec3(1.0f)));
         if (parent) parent->kids.push_back(&o);
-        if (spec.contains("children"))
-            for (const auto& c : spec["children"]) walk(c, &o);
+        if (entry.contains("children"))
+            for (const auto& c : entry["children"]) walk(c, &o);
     }
     std::vector<const Obj*> with(const std::string& type) const {
         std::vector<const Obj*> out;
@@ -141,7 +141,7 @@ TEST(HouseContent, FourHousesExpandToInactiveTemplatesOfRooms) {
     for (const auto& h : houses()) {
         SCOPED_TRACE(h->file);
         EXPECT_EQ(h->root->name(), h->file);
-        EXPECT_FALSE(active(*h->root->spec));
+        EXPECT_FALSE(active(*h->root->entry));
         ASSERT_GE(h->root->kids.size(), 4u);
         ASSERT_LE(h->root->kids.size(), 6u);
         for (const Obj* room : h->root->kids) {
@@ -178,7 +178,7 @@ TEST(HouseContent, TaskObjectsRegisterUnderTheirRoomWithDistinctKeys) {
                 SCOPED_TRACE(t->name());
                 EXPECT_EQ(t->tag(), tag);
                 EXPECT_EQ(t->layer(), "Objects");
-                EXPECT_TRUE(active(*t->spec)) << "an inactive task object never registers";
+                EXPECT_TRUE(active(*t->entry)) << "an inactive task object never registers";
                 EXPECT_TRUE(t->comp("BoxCollider"));
                 ASSERT_TRUE(t->comp("MeshRenderer"));
                 EXPECT_EQ(t->name().find('/'), std::string::npos);
@@ -239,16 +239,16 @@ TEST(HouseContent, DoorsAreWellFormedAndOpenIntoARoom) {
             EXPECT_FALSE(leaf->comp("BoxCollider")->value("isTrigger", false));
             EXPECT_EQ(n.back(), '0');
             EXPECT_EQ(n.find_first_of("01"), n.size() - 1) << n;
-            EXPECT_EQ(vec(*leaf->spec, "rotation", Vec3(0.0f)), Vec3(0.0f));
+            EXPECT_EQ(vec(*leaf->entry, "rotation", Vec3(0.0f)), Vec3(0.0f));
             ASSERT_FALSE(leaf->kids.empty());
             ASSERT_FALSE(leaf->kids[0]->kids.empty()) << "no handle at the leaf's first child's first child";
-            EXPECT_EQ(vec(*leaf->kids[0]->kids[0]->spec, "rotation", Vec3(0.0f)), Vec3(0.0f));
+            EXPECT_EQ(vec(*leaf->kids[0]->kids[0]->entry, "rotation", Vec3(0.0f)), Vec3(0.0f));
             // The leaf swings through empty space into the room the house file names.
             const Json& c = *leaf->comp("BoxCollider");
             float width = vec(c, "size", Vec3(1.0f)).x;
             Vec3 center = vec(c, "center", Vec3(0.0f));
             for (float angle : {20.0f, 45.0f, 70.0f, 90.0f}) {
-                Mat4 turned = space->world * trs(vec(*leaf->spec, "position", Vec3(0.0f)),
+                Mat4 turned = space->world * trs(vec(*leaf->entry, "position", Vec3(0.0f)),
                                                  eulerToQuat({0, angle, 0}), Vec3(1.0f));
                 for (float along : {0.3f, 0.6f, 1.0f})
                     for (float y : {0.3f, 1.2f}) {
@@ -261,7 +261,7 @@ TEST(HouseContent, DoorsAreWellFormedAndOpenIntoARoom) {
                     }
             }
             Mat4 open = space->world *
-                        trs(vec(*leaf->spec, "position", Vec3(0.0f)), eulerToQuat({0, 90, 0}), Vec3(1.0f));
+                        trs(vec(*leaf->entry, "position", Vec3(0.0f)), eulerToQuat({0, 90, 0}), Vec3(1.0f));
             const Obj* into = h->roomAt(Vec3(open * Vec4(center.x + width / 2, 1.0f, 0, 1)));
             ASSERT_TRUE(into) << "the leaf swings into a wall";
             ASSERT_TRUE(swings.count(n)) << "no door " << n << " in the house file";
@@ -347,8 +347,8 @@ TEST(HouseContent, MoveablesBucketsAndProps) {
             if (o.comp("EyeBlinking")) {
                 ++blinkers;
                 ASSERT_EQ(o.kids.size(), 2u);
-                EXPECT_TRUE(active(*o.kids[0]->spec));
-                EXPECT_FALSE(active(*o.kids[1]->spec));
+                EXPECT_TRUE(active(*o.kids[0]->entry));
+                EXPECT_FALSE(active(*o.kids[1]->entry));
             }
         }
         EXPECT_GE(moveables, 2);
