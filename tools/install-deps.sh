@@ -5,6 +5,7 @@ pkgs=(cmake g++ make pkg-config git xvfb xauth libsdl2-dev libepoxy-dev libbulle
       libstb-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libsqlite3-dev sqlite3 nlohmann-json3-dev
       libglm-dev fonts-dejavu-core fonts-material-design-icons-iconfont fonts-comfortaa
       libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev)
+pkgs+=(python3)  # tools/perf/budget.sh reads the benchmark results
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -31,3 +31,18 @@ foreach(part "" ".after")
     endif()
   endif()
 endforeach()
+
+# NAME.sqlite.expected: the save file as the sqlite3 shell reads it after the whole run, every key.
+if(EXISTS "${base}.sqlite.expected")
+  find_program(SQLITE3 sqlite3 REQUIRED)
+  execute_process(COMMAND ${SQLITE3} ${DATA}/save.db "select key, kind, ival, sval from kv order by key"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE rows)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "sqlite3 could not read ${DATA}/save.db")
+  endif()
+  file(READ "${base}.sqlite.expected" expected)
+  if(NOT rows STREQUAL expected)
+    message("${rows}")
+    message(FATAL_ERROR "the save file differs from ${base}.sqlite.expected")
+  endif()
+endif()

@@ -1,0 +1,229 @@
+// The game's performance budget, each figure next to its reference: launch to the first main-menu
+// frame, the work of one house load, the frame while walking in the largest house (headless and
+// rendered at 1280 x 720), and the peak memory of a session through every house.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/ray_cast_sript.h"
+#include "game_session.h"
+#include "player/first_person_controller.h"
+
+namespace {
+
+using bench::GameSession;
+
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr std::size_t kHouses = 4;
+
+double loadWork(GameSession& s, std::size_t k, std::vector<double>& frames);
+
+// The game runs once per process: every in-process benchmark of one mode shares one session, and the
+// rendered one needs a process of its own (--benchmark_filter=Rendered).
+GameSession* session(benchmark::State& state, bool render) {
+    // Never torn down: the process ends right after the benchmarks.
+    static GameSession* s = nullptr;
+    static bool rendered = false;
+    static std::filesystem::path dir;
+    if (!s) {
+        s = new GameSession(render), rendered = render;
+        dir = s->dataDir();
+        std::atexit([] { std::filesystem::remove_all(dir); });
+    }
+    if (rendered != render) {
+        state.SkipWithError("the game runs once per process; run this benchmark alone with --benchmark_filter");
+        return nullptr;
+    }
+    return s;
+}
+
+// The house with the most objects, by loading each once.
+std::size_t largestHouse(GameSession& s, std::size_t& nodes) {
+    std::vector<double> frames;
+    std::size_t largest = 0;
+    nodes = 0;
+    for (std::size_t k = 0; k < kHouses; ++k) {
+        s.leaveHouse();
+        loadWork(s, k, frames);
+        if (std::size_t n = s.houseNodeCount(); n > nodes) nodes = n, largest = k;
+    }
+    return largest;
+}
+
+// A child's peak resident set is at least that of the process that spawned it (the figure survives
+// exec), so the child runs must come before the in-process game; this shows they did.
+double spawnerMaxRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// The number of frames after which the main menu is first shown, from one probing run.
+int framesToMainMenu() {
+    static int frames = [] {
+        // Line 1 and every odd line after it expect the menu hidden; the first failing one, line
+        // 2n + 1, follows n frames.
+        std::string script = "expect \"/Canvas/Main Menu\" hidden\n";
+        for (int i = 0; i < 300; ++i) script += "frames 1\nexpect \"/Canvas/Main Menu\" hidden\n";
+        std::istringstream out(bench::runGame(script).output);
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind("FAIL line ", 0) == 0) return (std::stoi(line.substr(10)) - 1) / 2;
+        return -1;
+    }();
+    return frames;
+}
+
+// Wall time of the real binary from launch until it has run the first frame that shows the main
+// menu; it then ends at once with SIGKILL, so no teardown is counted. The reference is the same
+// launch ended before its first frame.
+void BM_LaunchToMainMenu(benchmark::State& state) {
+    int frames = framesToMainMenu();
+    if (frames < 0) return state.SkipWithError("the main menu was never shown");
+    bool reference = state.range(0) == 0;
+    std::string script = (reference ? std::string() : "frames " + std::to_string(frames) + "\n") + "crash\n";
+    long rss = 0;
+    for (auto _ : state) {
+        bench::ChildRun r = bench::runGame(script);
+        if (r.status != 128 + 9) return state.SkipWithError(("unexpected exit " + std::to_string(r.status)).c_str());
+        state.SetIterationTime(r.wallMs / 1e3);
+        rss = r.maxRssKb;
+    }
+    state.counters["frames"] = reference ? 0 : frames;
+    state.counters["spawner_maxrss_MB"] = spawnerMaxRssMb();
+    state.counters["maxrss_MB"] = double(rss) / 1024.0;
+}
+BENCHMARK(BM_LaunchToMainMenu)->ArgName("menu_frame")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Peak resident memory of the real binary for a session that enters every house and goes home; the
+// reference is a launch that stops at the first main-menu frame.
+void BM_PeakMemorySession(benchmark::State& state) {
+    std::string script = "wait 0.5\nstore-set Tutorial int 1\npress \"/Canvas/Main Menu/Buttons/Play\"\nwait 1.5\n";
+    for (const char* house : {"House 1", "House 2", "House 3"})
+        script += "call type:rayCastSript ChangeHouse \"/" + std::string(house) + "\"\nwait 1.5\n" +
+                  "expect-field type:rayCastSript rayCastSript HouseName \"" + house + "\"\n";
+    script += "call type:rayCastSript MyHouse\nwait 1.5\nexpect /Canvas/Loading hidden\nquit\n";
+    long rss = 0;
+    for (auto _ : state) {
+        bench::ChildRun r = bench::runGame(script);
+        if (r.status != 0) return state.SkipWithError(("session failed: " + r.output).c_str());
+        state.SetIterationTime(r.wallMs / 1e3);
+        rss = r.maxRssKb;
+    }
+    int frames = framesToMainMenu();
+    bench::ChildRun ref = bench::runGame("frames " + std::to_string(frames < 0 ? 1 : frames) + "\ncrash\n");
+    state.counters["maxrss_MB"] = double(rss) / 1024.0;
+    state.counters["spawner_maxrss_MB"] = spawnerMaxRssMb();
+    state.counters["menu_maxrss_MB"] = double(ref.maxRssKb) / 1024.0;
+}
+BENCHMARK(BM_PeakMemorySession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Loads house k as the game does and returns the CPU ms of the load's own work: the starting call
+// (the copy of the house and its activation when the routine runs at once) plus what the first and
+// the last loading frame (the saved progress, emails and task lists) take beyond a plain loading
+// frame. The eleven frames of the bar and its half second are left out.
+double loadWork(GameSession& s, std::size_t k, std::vector<double>& frames) {
+    frames.clear();
+    double work = s.startLoad(k);
+    for (int i = 0; i < 600 && (frames.empty() || s.loading()); ++i) {
+        double before = bench::processCpuMs();
+        s.step();
+        frames.push_back(bench::processCpuMs() - before);
+    }
+    if (frames.size() < 3) return work + (frames.empty() ? 0 : frames.back());
+    std::vector<double> inner(frames.begin() + 1, frames.end() - 1);
+    double plain = bench::spread(inner).median;
+    return work + (frames.front() - plain) + (frames.back() - plain);
+}
+
+void BM_HouseLoad(benchmark::State& state) {
+    auto k = std::size_t(state.range(0));
+    GameSession* session_ = session(state, false);
+    if (!session_) return;
+    GameSession& s = *session_;
+    std::vector<double> frames, works;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.leaveHouse();
+        state.ResumeTiming();
+        double work = loadWork(s, k, frames);
+        works.push_back(work);
+        state.SetIterationTime(work / 1e3);
+    }
+    state.SetLabel(s.controller().HouseName);
+    state.counters["nodes"] = double(s.houseNodeCount());
+    state.counters["load_frames"] = double(frames.size());
+    state.counters["median_ms"] = bench::spread(works).median;
+}
+BENCHMARK(BM_HouseLoad)->ArgName("house")->DenseRange(0, kHouses - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One frame of the walk; a function of its own so a profiler can single it out
+// (valgrind --tool=callgrind --toggle-collect='*walkingFrame*').
+[[gnu::noinline]] void walkingFrame(GameSession& s) { s.step(); }
+
+game::FirstPersonController* playerController(th::World& w) {
+    game::FirstPersonController* found = nullptr;
+    w.forEachNode([&](th::Node& n) {
+        if (auto* c = n.getComponent<game::FirstPersonController>()) found = c;
+        return found == nullptr;
+    });
+    return found;
+}
+
+// CPU time of one frame while the player walks to and fro in the house with the most objects; the
+// headless figure stands against the 60 fps budget, the rendered one against bench/render's bare loop.
+void frameWhileWalking(benchmark::State& state, bool render) {
+    GameSession* play = session(state, render);
+    if (!play) return;
+    std::size_t most = 0;
+    std::size_t largest = largestHouse(*play, most);
+    std::vector<double> frames;
+    play->leaveHouse();
+    loadWork(*play, largest, frames);
+    game::FirstPersonController* fpc = playerController(play->app().world());
+    if (!fpc) return state.SkipWithError("no player controller");
+    int frame = 0;
+    auto walk = [&] {
+        fpc->vertical = (frame / 90) % 2 ? -1.0f : 1.0f;
+        fpc->horizontal = 0.4f * std::sin(float(frame) * 0.02f);
+        ++frame;
+    };
+    for (int i = 0; i < 60; ++i) walk(), play->step();
+    th::Vec3 last = fpc->node()->position();
+    double walked = 0;
+    std::vector<double> cpu, wall;
+    for (auto _ : state) {
+        walk();
+        double c0 = bench::processCpuMs(), w0 = bench::wallMs();
+        walkingFrame(*play);
+        cpu.push_back(bench::processCpuMs() - c0);
+        wall.push_back(bench::wallMs() - w0);
+        state.SetIterationTime(cpu.back() / 1e3);
+        th::Vec3 now = fpc->node()->position();
+        walked += double(glm::length(now - last));
+        last = now;
+    }
+    state.SetLabel(play->controller().HouseName);
+    bench::Spread c = bench::spread(cpu), w = bench::spread(wall);
+    state.counters["cpu_median_ms"] = c.median;
+    state.counters["cpu_p99_ms"] = c.p99;
+    state.counters["wall_median_ms"] = w.median;
+    state.counters["wall_p99_ms"] = w.p99;
+    state.counters["nodes"] = double(most);
+    state.counters["walked_m"] = walked;
+    if (!render) state.counters["budget_ms"] = kFrameBudgetMs;
+}
+void BM_FrameHeadless(benchmark::State& state) { frameWhileWalking(state, false); }
+void BM_FrameRendered(benchmark::State& state) { frameWhileWalking(state, true); }
+BENCHMARK(BM_FrameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1200);
+BENCHMARK(BM_FrameRendered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+
+
+}  // namespace
