@@ -11,6 +11,11 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/texture.h"
 
+#include "platform/widgets/graphic.h"
+#include "platform/widgets/joystick.h"
+#include "platform/widgets/selectable.h"
+#include "platform/widgets/ui_rect.h"
+
 namespace demo {
 namespace {
 
@@ -108,21 +113,45 @@ void build(th::World& w, Scene& scene) {
     for (int i = 0; i < 6; ++i)
         line->positions.push_back({-2.5f + float(i), 1.4f + 0.5f * std::sin(float(i) * 1.3f), 5.85f});
 
-    // UI: a panel in the top left with a bar, and a round-ish button at the bottom right.
-    auto quad = [&](float x0, float y0, float x1, float y1, Color c) {
-        th::UiDrawCmd cmd;
-        cmd.rect = {{x0, y0}, {x1, y1}};
-        cmd.color = c;
-        scene.ui.cmds.push_back(cmd);
+    // UI, with the real widgets: a panel with a label, an image, a button and a toggle, and the
+    // on-screen joystick in the bottom left.
+    th::Node* canvas = w.createNode("Canvas");
+    canvas->addComponent<th::Canvas>();
+    auto widget = [&](const char* name, th::Node* parent, th::Vec2 pos, th::Vec2 size) {
+        th::Node* n = w.createNode(name, parent);
+        n->setLocalPosition({pos.x, pos.y, 0});
+        n->addComponent<th::UiRect>()->size = size;
+        return n;
     };
-    quad(24, 600, 344, 696, {0.08f, 0.1f, 0.14f, 0.7f});
-    quad(40, 616, 328, 640, {0.25f, 0.28f, 0.32f, 1});
-    quad(40, 616, 240, 640, {0.35f, 0.8f, 0.45f, 1});
-    th::UiDrawCmd icon;
-    icon.image = bricks->constImage();
-    icon.rect = {{40, 650}, {80, 686}};
-    scene.ui.cmds.push_back(icon);
-    quad(1136, 24, 1256, 84, {0.95f, 0.6f, 0.15f, 0.9f});
+    th::Node* panel = widget("Panel", canvas, {200, 610}, {360, 180});
+    panel->addComponent<th::UiImage>()->setColor({0.08f, 0.1f, 0.14f, 0.75f});
+    auto* label = widget("Label", panel, {30, 50}, {280, 50})->addComponent<th::Text>();
+    label->setText("Tidyholm renderer demo");
+    label->setFontSize(24);
+    label->setColor(th::Color::white());
+    auto* icon = widget("Icon", panel, {-140, 50}, {44, 44})->addComponent<th::UiImage>();
+    icon->setSprite(th::ResourceRef<th::Texture>(bricks));
+    th::Node* button = widget("Button", panel, {-70, -30}, {180, 60});
+    button->addComponent<th::UiImage>()->setColor({0.25f, 0.65f, 0.85f, 1});
+    button->addComponent<th::Button>();
+    auto* caption = widget("Caption", button, {0, 0}, {180, 60})->addComponent<th::Text>();
+    caption->setText("Button");
+    caption->setFontSize(24);
+    caption->setColor(th::Color::white());
+    caption->setAlignment(th::TextAlign::MiddleCenter);
+    th::Node* toggle = widget("Toggle", panel, {110, -30}, {60, 60});
+    toggle->addComponent<th::UiImage>()->setColor({0.9f, 0.92f, 0.95f, 1});
+    th::Node* check = widget("Check", toggle, {0, 0}, {40, 40});
+    check->addComponent<th::UiImage>()->setColor({0.35f, 0.8f, 0.45f, 1});
+    auto* t = toggle->addComponent<th::Toggle>();
+    t->graphic = check;
+    t->setIsOnWithoutNotify(true);
+    th::Node* stick = widget("Joystick", canvas, {150, 150}, {200, 200});
+    stick->addComponent<th::UiImage>()->setColor({1, 1, 1, 0.35f});
+    th::Node* handle = widget("Handle", stick, {0, 0}, {90, 90});
+    handle->addComponent<th::UiImage>()->setColor({1, 1, 1, 0.85f});
+    stick->addComponent<th::Joystick>()->handle = handle;
+    (void)scene;
 }
 
 }  // namespace demo

@@ -17,6 +17,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/png.h"
 #include "platform/render/renderer.h"
+#include "platform/widgets/ui_system.h"
 
 namespace {
 
@@ -71,11 +72,12 @@ int main(int argc, char** argv) {
     if (!display) return 1;
     int status = 0;
     {
+        th::UiSystem ui;
+        ui.install(world);
         th::Renderer renderer(world, *display, settings);
         if (!renderer.ready()) return 1;
         demo::Scene scene;
         demo::build(world, scene);
-        renderer.setUiBatch(&scene.ui);
 
         const double dt = 1.0 / 60.0;
         if (!shot.empty()) {
