@@ -24,7 +24,15 @@ using bench::GameSession;
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 constexpr std::size_t kHouses = 4;
 
-double loadWork(GameSession& s, std::size_t k, std::vector<double>& frames);
+// The parts of one house load's own work, in CPU ms.
+struct LoadParts {
+    double call = 0;       // the starting call
+    double firstExtra = 0;  // the first loading frame beyond a plain one
+    double lastExtra = 0;   // the last loading frame (progress, emails, task lists) beyond a plain one
+    double plainFrame = 0;
+    double total() const { return call + firstExtra + lastExtra; }
+};
+LoadParts loadWork(GameSession& s, std::size_t k, std::vector<double>& frames);
 
 // The game runs once per process: every in-process benchmark of one mode shares one session, and the
 // rendered one needs a process of its own (--benchmark_filter=Rendered).
@@ -129,18 +137,24 @@ BENCHMARK(BM_PeakMemorySession)->UseManualTime()->Unit(benchmark::kMillisecond)-
 // (the copy of the house and its activation when the routine runs at once) plus what the first and
 // the last loading frame (the saved progress, emails and task lists) take beyond a plain loading
 // frame. The eleven frames of the bar and its half second are left out.
-double loadWork(GameSession& s, std::size_t k, std::vector<double>& frames) {
+LoadParts loadWork(GameSession& s, std::size_t k, std::vector<double>& frames) {
     frames.clear();
-    double work = s.startLoad(k);
+    LoadParts p;
+    p.call = s.startLoad(k);
     for (int i = 0; i < 600 && (frames.empty() || s.loading()); ++i) {
         double before = bench::processCpuMs();
         s.step();
         frames.push_back(bench::processCpuMs() - before);
     }
-    if (frames.size() < 3) return work + (frames.empty() ? 0 : frames.back());
+    if (frames.size() < 3) {
+        p.lastExtra = frames.empty() ? 0 : frames.back();
+        return p;
+    }
     std::vector<double> inner(frames.begin() + 1, frames.end() - 1);
-    double plain = bench::spread(inner).median;
-    return work + (frames.front() - plain) + (frames.back() - plain);
+    p.plainFrame = bench::spread(inner).median;
+    p.firstExtra = frames.front() - p.plainFrame;
+    p.lastExtra = frames.back() - p.plainFrame;
+    return p;
 }
 
 void BM_HouseLoad(benchmark::State& state) {
@@ -148,19 +162,25 @@ void BM_HouseLoad(benchmark::State& state) {
     GameSession* session_ = session(state, false);
     if (!session_) return;
     GameSession& s = *session_;
-    std::vector<double> frames, works;
+    std::vector<double> frames, works, calls, firsts, lasts, plains;
     for (auto _ : state) {
         state.PauseTiming();
         s.leaveHouse();
         state.ResumeTiming();
-        double work = loadWork(s, k, frames);
-        works.push_back(work);
-        state.SetIterationTime(work / 1e3);
+        LoadParts p = loadWork(s, k, frames);
+        works.push_back(p.total());
+        calls.push_back(p.call), firsts.push_back(p.firstExtra), lasts.push_back(p.lastExtra);
+        plains.push_back(p.plainFrame);
+        state.SetIterationTime(p.total() / 1e3);
     }
     state.SetLabel(s.controller().HouseName);
     state.counters["nodes"] = double(s.houseNodeCount());
     state.counters["load_frames"] = double(frames.size());
     state.counters["median_ms"] = bench::spread(works).median;
+    state.counters["call_ms"] = bench::spread(calls).median;
+    state.counters["first_extra_ms"] = bench::spread(firsts).median;
+    state.counters["last_extra_ms"] = bench::spread(lasts).median;
+    state.counters["plain_frame_ms"] = bench::spread(plains).median;
 }
 BENCHMARK(BM_HouseLoad)->ArgName("house")->DenseRange(0, kHouses - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -55,7 +55,9 @@ rows = [
      f"same launch ended before its first frame: {ms(launch_ref):.0f} ms"),
     ("House load work, without the bar's 11 frames and 0.5 s (CPU, median of 20)",
      ", ".join(f"{b['label']} {b['median_ms']:.2f} ms ({b['nodes']:.0f} objects)" for b in loads),
-     f"one plain loading frame; {loads[0]['load_frames']:.0f} loading frames left out"),
+     f"a plain loading frame {loads[3]['plain_frame_ms']:.3f} ms; {loads[0]['load_frames']:.0f} loading frames left out; "
+     f"{loads[3]['label']}: starting call {loads[3]['call_ms']:.2f} + first frame {loads[3]['first_extra_ms']:.2f} "
+     f"+ final step {loads[3]['last_extra_ms']:.2f} ms"),
     (f"Headless frame walking in {head['label']} (CPU, logic + physics)",
      f"median {head['cpu_median_ms']:.3f} ms, p99 {head['cpu_p99_ms']:.3f} ms",
      f"60 fps budget {head['budget_ms']:.1f} ms: p99 is {100 * head['cpu_p99_ms'] / head['budget_ms']:.1f} %"),
