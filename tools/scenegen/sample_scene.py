@@ -267,7 +267,11 @@ def panels():
         button("Back", (170, -200), (280, 84), "Back", "settingsBtn"),
     ], id="settings")
     tab = panel("Tab Screen", (640, 480), [
-        title("Jobs", 180),
+        # The title carries the dark strip the at-home note fades in on (drawn before the note, so
+        # behind it; the note itself must stay child 3 of the panel).
+        dict(title("Jobs", 180), children=[node("Note Strip", (0, -350), (560, 50),
+                                                 [image("Sprites/Button", [0.17, 0.23, 0.33, 0.9], sliced=[24, 24, 24, 24],
+                                                        raycast=False)])]),
         node("Email Button", (0, 40), (360, 110), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]),
                                                    comp("Button", onClick=[call("openEmails")])], [
             node("Badge", (160, 40), (44, 44), [image("Sprites/Badge", raycast=False)], active=False),
