@@ -23,10 +23,7 @@ constexpr Color kAdBackground{0.12f, 0.15f, 0.24f, 1};
 constexpr Color kCloseColor{0.93f, 0.39f, 0.32f, 1};
 
 Node* uiNode(Node* parent, const char* name, Vec2 localPos, Vec2 size) {
-    Node* n = parent->world().createNode(name, parent);
-    n->setLocalPosition({localPos.x, localPos.y, 0});
-    n->addComponent<th::UiRect>()->size = size;
-    return n;
+    return th::createUiNode(*parent, name, localPos, size);
 }
 
 th::UiImage* image(Node* n, Color c, bool raycast = true) {

@@ -23,10 +23,7 @@ constexpr Color kConfirm{0.35f, 0.76f, 0.45f, 1};
 constexpr Color kCancel{0.93f, 0.39f, 0.32f, 1};
 
 Node* uiNode(Node* parent, const char* name, Vec2 localPos, Vec2 size) {
-    Node* n = parent->world().createNode(name, parent);
-    n->setLocalPosition({localPos.x, localPos.y, 0});
-    n->addComponent<th::UiRect>()->size = size;
-    return n;
+    return th::createUiNode(*parent, name, localPos, size);
 }
 
 th::UiImage* image(Node* n, Color c, const char* sprite = nullptr, float border = 0) {

@@ -117,11 +117,8 @@ void build(th::World& w, Scene& scene) {
     // on-screen joystick in the bottom left.
     th::Node* canvas = w.createNode("Canvas");
     canvas->addComponent<th::Canvas>();
-    auto widget = [&](const char* name, th::Node* parent, th::Vec2 pos, th::Vec2 size) {
-        th::Node* n = w.createNode(name, parent);
-        n->setLocalPosition({pos.x, pos.y, 0});
-        n->addComponent<th::UiRect>()->size = size;
-        return n;
+    auto widget = [](const char* name, th::Node* parent, th::Vec2 pos, th::Vec2 size) {
+        return th::createUiNode(*parent, name, pos, size);
     };
     th::Node* panel = widget("Panel", canvas, {200, 610}, {360, 180});
     panel->addComponent<th::UiImage>()->setColor({0.08f, 0.1f, 0.14f, 0.75f});

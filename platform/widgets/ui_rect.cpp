@@ -37,4 +37,11 @@ Rect uiRectOf(const Node& n) {
 
 Rect intersect(const Rect& a, const Rect& b) { return {glm::max(a.min, b.min), glm::min(a.max, b.max)}; }
 
+Node* createUiNode(Node& parent, std::string name, Vec2 localPos, Vec2 size) {
+    Node* n = parent.world().createNode(std::move(name), &parent);
+    n->setLocalPosition({localPos.x, localPos.y, 0});
+    n->addComponent<UiRect>()->size = size;
+    return n;
+}
+
 }  // namespace th

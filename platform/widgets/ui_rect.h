@@ -44,6 +44,10 @@ T* componentOf(Component& c) {
 
 // The world rect of a node's UiRect; an empty rect at the node's position when it has none.
 Rect uiRectOf(const Node& n);
+
+// A new UI object under parent, at localPos (reference pixels from the parent's place) with a rect of
+// size: how code builds interfaces of its own (advert overlays, dialogs, demos).
+Node* createUiNode(Node& parent, std::string name, Vec2 localPos, Vec2 size);
 // Intersection; empty (min > max) when the two do not overlap.
 Rect intersect(const Rect& a, const Rect& b);
 inline bool hasArea(const Rect& r) { return r.max.x > r.min.x && r.max.y > r.min.y; }
