@@ -76,7 +76,8 @@ void rayCastSript::update() {
     // Banner-aware layout, every frame, also while the main menu is hidden.
     Node* menu = MainMenu.get();
     auto place = [](Node* what, Node* where) {
-        if (what && where) what->setPosition(where->position());
+        // Only a real move: an unchanged pose would still mark the whole subtree for re-layout.
+        if (what && where && what->position() != where->position()) what->setPosition(where->position());
     };
     bool banner = Ads_Script::Banner_Shown;
     if (menu) place(menu->child(3), menu->child(banner ? 4 : 5));
