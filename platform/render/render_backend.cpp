@@ -226,18 +226,20 @@ bool RenderBackend::init(bool gles) {
     glSamplerParameteri(uiSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(uiSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    // A 1 x 1 shadow map until the first real one, so the shadow sampler is always complete.
-    glGenTextures(1, &shadowTex_);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    // 1 x 1 shadow maps until the first real one, so the shadow sampler is always complete.
+    glGenTextures(2, shadowTex_);
+    glGenFramebuffers(2, shadowFbo_);
+    for (unsigned tex : shadowTex_) {
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
     shadowSize_ = 1;
     glBindTexture(GL_TEXTURE_2D, 0);
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
@@ -249,9 +251,9 @@ bool RenderBackend::init(bool gles) {
 
 RenderBackend::~RenderBackend() {
     for (auto& [img, e] : textures_) glDeleteTextures(1, &e.name);
-    GLuint tex[] = {white_, flatNormal_, shadowTex_};
-    glDeleteTextures(3, tex);
-    glDeleteFramebuffers(1, &shadowFbo_);
+    GLuint tex[] = {white_, flatNormal_, shadowTex_[0], shadowTex_[1]};
+    glDeleteTextures(4, tex);
+    glDeleteFramebuffers(2, shadowFbo_);
     GLuint samplers[] = {meshSampler_, uiSampler_};
     glDeleteSamplers(2, samplers);
     GLuint bufs[] = {meshVbo_,           meshIbo_,         cornerVbo_, particleStream_.buffer,
@@ -375,7 +377,7 @@ void RenderBackend::beginOpaque() {
     glBindSampler(0, meshSampler_);
     glBindSampler(1, meshSampler_);
     glBindSampler(2, 0);
-    bindTexture(2, shadowTex_);
+    bindTexture(2, shadowTex_[int(ShadowMap::Final)]);
 }
 
 void RenderBackend::beginBlended() {
@@ -415,24 +417,39 @@ void RenderBackend::drawMeshes(int firstInstance, int count, MeshKind mesh, int 
                             reinterpret_cast<void*>(std::size_t(r.first) * 4), count);
 }
 
-void RenderBackend::beginShadow(int size, const Mat4& lightViewProj, const std::vector<Vec4>& models) {
+void RenderBackend::uploadCasters(const std::vector<Vec4>& models) {
     casterStream_.upload(GL_ARRAY_BUFFER, models.data(), models.size() * sizeof(Vec4));
+}
+
+void RenderBackend::beginShadow(ShadowMap map, int size, const Mat4& lightViewProj,
+                                const std::vector<glm::ivec4>& copyFromStatic) {
     if (size != shadowSize_) {
-        glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-        GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
+        for (int i = 0; i < 2; ++i) {
+            glBindTexture(GL_TEXTURE_2D, shadowTex_[i]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_INT, nullptr);
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_[i], 0);
+            GLenum none = GL_NONE;
+            glDrawBuffers(1, &none);
+            glReadBuffer(GL_NONE);
+        }
         shadowSize_ = size;
         for (auto& b : boundTex_) b = ~0u;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, size, size);
+    GLuint target = shadowFbo_[int(map)];
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (map == ShadowMap::Static) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, shadowFbo_[int(ShadowMap::Static)]);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        for (const glm::ivec4& r : copyFromStatic)
+            glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+    }
+    glViewport(0, 0, size, size);
     glDisable(GL_CULL_FACE);  // thin planes and quads cast too
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);

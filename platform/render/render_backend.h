@@ -56,9 +56,16 @@ public:
                     unsigned bumpMap, bool mirrored);
     int triangles(MeshKind mesh) const { return ranges_[int(mesh)].count / 3; }
 
-    // Shadow map: a depth texture of size x size, drawn with lightViewProj. `models` holds
-    // shaders::kCasterVec4s vectors per caster; draws name runs of one mesh.
-    void beginShadow(int size, const Mat4& lightViewProj, const std::vector<Vec4>& models);
+    // Shadow maps: depth textures of size x size, drawn with lightViewProj. The lit pass samples the
+    // Final one; the Static one holds what stands still, so that what moves is drawn over a copy of it
+    // each frame rather than the whole scene again. `models` holds shaders::kCasterVec4s vectors per
+    // caster; draws name runs of one mesh in it.
+    enum class ShadowMap : int { Static = 0, Final = 1 };
+    void uploadCasters(const std::vector<Vec4>& models);
+    // Binds the map: the Static one starts cleared, the Final one gets the Static one's texels in
+    // `copyFromStatic` (x0, y0, x1, y1 each) and keeps the rest.
+    void beginShadow(ShadowMap map, int size, const Mat4& lightViewProj,
+                     const std::vector<glm::ivec4>& copyFromStatic);
     void drawCasters(int first, int count, MeshKind mesh);
     void endShadow();
 
@@ -131,9 +138,8 @@ private:
     unsigned boundVao_ = 0;
     int frontFaceCw_ = -1;
 
-    unsigned shadowTex_ = 0, shadowFbo_ = 0;
+    unsigned shadowTex_[2] = {0, 0}, shadowFbo_[2] = {0, 0};  // by ShadowMap
     int shadowSize_ = 0;
-    Mat4 shadowViewProj_{1.0f};
     unsigned framebuffer_ = 0;
     glm::ivec2 size_{0, 0};
 

@@ -71,6 +71,27 @@ std::uint64_t bits(float f) {
     return u;
 }
 
+// Rectangles as x0, y0, x1, y1 (ends excluded).
+glm::ivec4 unite(glm::ivec4 a, glm::ivec4 b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w)};
+}
+
+// Adds r to a list of rectangles that do not overlap, merging it with the ones it touches.
+void addRect(std::vector<glm::ivec4>& list, glm::ivec4 r) {
+    for (std::size_t i = 0; i < list.size();) {
+        const glm::ivec4& o = list[i];
+        if (o.x < r.z && r.x < o.z && o.y < r.w && r.y < o.w) {
+            r = unite(r, o);
+            list[i] = list.back();
+            list.pop_back();
+            i = 0;  // the grown rectangle may now touch one already passed
+        } else {
+            ++i;
+        }
+    }
+    list.push_back(r);
+}
+
 Vec3 linear(Color c) { return Vec3(c.r * c.r, c.g * c.g, c.b * c.b); }
 
 // diag(1, 1, -1) * inverse(rotation): the view of something that looks along its +z.
@@ -181,6 +202,7 @@ void Renderer::prepare(MeshRenderer& m) {
     std::uint64_t pose = m.node()->poseVersion();
     if (pose == m.cachedPose_) return;
     m.cachedPose_ = pose;
+    m.movedFrame_ = frames_;
     const Mat4& model = m.node()->worldMatrix();
     glm::mat3 basis(model);
     float det = glm::determinant(basis);
@@ -301,12 +323,26 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
                            -c.z + depthRange);
     Mat4 lvp = proj * lightView;
 
-    std::uint64_t sig = 0xcbf29ce484222325ull;
-    sig = mix(sig, bits(c.x) | (bits(c.y) << 32));
-    sig = mix(sig, bits(c.z) | (std::uint64_t(size) << 32));
-    sig = mix(sig, bits(lr.x) | (bits(lr.y) << 32));
-    sig = mix(sig, bits(lr.z) | (bits(lr.w) << 32));
-    int kept = 0;
+    std::uint64_t region = 0xcbf29ce484222325ull;
+    region = mix(region, bits(c.x) | (bits(c.y) << 32));
+    region = mix(region, bits(c.z) | (std::uint64_t(size) << 32));
+    region = mix(region, bits(lr.x) | (bits(lr.y) << 32));
+    region = mix(region, bits(lr.z) | (bits(lr.w) << 32));
+    // Casters that stood still for a while are kept in a map of their own; the ones that moved lately
+    // (a spinning fan, pushed furniture) are drawn over a copy of it when they move. While the same
+    // casters keep moving, only the squares they covered and now cover are copied back.
+    const std::uint64_t settle = std::uint64_t(std::max(settings_.shadowSettleFrames, 1));
+    auto moving = [&](const MeshRenderer& m) { return frames_ - m.movedFrame_ < settle; };
+    const float texelsPerUnit = float(size) / (2 * radius);
+    auto footprint = [&](const MeshRenderer& m) {  // texels x0, y0, x1, y1 of its bounding sphere
+        Vec3 lc = Vec3(lightView * Vec4(m.centre_, 1));
+        Vec2 lo = (Vec2(lc) - m.radius_ - (Vec2(c) - radius)) * texelsPerUnit - 2.0f;
+        Vec2 hi = (Vec2(lc) + m.radius_ - (Vec2(c) - radius)) * texelsPerUnit + 2.0f;
+        glm::ivec4 r(glm::floor(lo), glm::ceil(hi));
+        return glm::clamp(r, glm::ivec4(0), glm::ivec4(size));
+    };
+    std::uint64_t still = region, moved = region, members = region;
+    int kept = 0, movingCount = 0;
     for (const DrawItem& it : casters_) {
         const MeshRenderer& m = *it.renderer;
         Vec3 lc = Vec3(lightView * Vec4(m.centre_, 1));
@@ -314,18 +350,31 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
             std::abs(lc.z - c.z) > depthRange + m.radius_)
             continue;
         casters_[kept++] = it;
+        bool mv = moving(m);
+        movingCount += mv;
+        std::uint64_t& sig = mv ? moved : still;
         sig = mix(sig, reinterpret_cast<std::uintptr_t>(&m));
         sig = mix(sig, m.cachedPose_ * 8 + std::uint64_t(m.cachedKind_));
+        if (mv) members = mix(members, reinterpret_cast<std::uintptr_t>(&m));
     }
     casters_.resize(kept);
     stats_.shadowCasters = kept;
+    stats_.movingCasters = movingCount;
     shadowMatrix_ = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f)) * lvp;
-    if (shadowValid_ && sig == shadowSignature_) return;
-    shadowSignature_ = sig;
+    const bool redrawStill = !shadowValid_ || still != stillSignature_;
+    const std::uint64_t whole = mix(still, moved);
+    if (!redrawStill && whole == shadowSignature_) return;
+    const bool copyAll = redrawStill || members != movingMembers_;
+    stillSignature_ = still;
+    shadowSignature_ = whole;
+    movingMembers_ = members;
     shadowValid_ = true;
     stats_.shadowMapRendered = true;
-    // One instanced draw per primitive.
-    std::sort(casters_.begin(), casters_.end(), [](const DrawItem& a, const DrawItem& b) {
+    stats_.stillShadowsRendered = redrawStill;
+    // Still casters first, then the moving ones; one instanced draw per primitive in each part.
+    std::sort(casters_.begin(), casters_.end(), [&](const DrawItem& a, const DrawItem& b) {
+        bool ma = moving(*a.renderer), mb = moving(*b.renderer);
+        if (ma != mb) return mb;
         return a.renderer->cachedKind_ < b.renderer->cachedKind_;
     });
     casterData_.clear();
@@ -333,14 +382,36 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
         const Mat4& model = it.renderer->model_;
         casterData_.insert(casterData_.end(), {model[0], model[1], model[2], model[3]});
     }
-    backend_->beginShadow(size, lvp, casterData_);
-    for (int first = 0; first < kept;) {
-        int kind = casters_[first].renderer->cachedKind_, end = first + 1;
-        while (end < kept && casters_[end].renderer->cachedKind_ == kind) ++end;
-        backend_->drawCasters(first, end - first, MeshKind(kind));
-        stats_.drawCalls++;
-        first = end;
+    backend_->uploadCasters(casterData_);
+    auto drawRuns = [&](int first, int end) {
+        while (first < end) {
+            int kind = casters_[first].renderer->cachedKind_, last = first + 1;
+            while (last < end && casters_[last].renderer->cachedKind_ == kind) ++last;
+            backend_->drawCasters(first, last - first, MeshKind(kind));
+            stats_.drawCalls++;
+            first = last;
+        }
+    };
+    const int split = kept - movingCount;
+    using Map = RenderBackend::ShadowMap;
+    if (redrawStill) {
+        backend_->beginShadow(Map::Static, size, lvp, {});
+        drawRuns(0, split);
+        backend_->endShadow();
     }
+    // The squares to restore from the still map: all of it, or where each moving caster was and is.
+    copyRects_.clear();
+    if (copyAll) copyRects_.emplace_back(0, 0, size, size);
+    for (int i = split; i < kept; ++i) {
+        MeshRenderer& m = *casters_[i].renderer;
+        glm::ivec4 now = footprint(m);
+        if (!copyAll) addRect(copyRects_, unite(now, m.shadowRect_));
+        m.shadowRect_ = now;
+    }
+    stats_.shadowTexelsCopied = 0;
+    for (const glm::ivec4& r : copyRects_) stats_.shadowTexelsCopied += (r.z - r.x) * (r.w - r.y);
+    backend_->beginShadow(Map::Final, size, lvp, copyRects_);
+    drawRuns(split, kept);
     backend_->endShadow();
 }
 

@@ -29,6 +29,9 @@ struct RenderSettings {
     bool shadows = true;
     int shadowMapSize = 1024;                    // texels along each side of the shadowed square
     float shadowDistance = 14;                   // half the side of that square around the view, world units
+    // Frames a caster must stand still before it joins the kept part of the shadow map; what moved more
+    // recently is drawn each frame it moves over a copy of that part.
+    int shadowSettleFrames = 30;
     Color fallbackAmbient{0.6f, 0.6f, 0.6f, 1};  // when no Light is enabled
 };
 
@@ -39,6 +42,9 @@ struct RenderStats {
     int culled = 0;  // meshes outside the view
     int shadowCasters = 0;
     bool shadowMapRendered = false;  // redrawn this frame (it is kept while nothing moves)
+    bool stillShadowsRendered = false;  // its part for the casters that stand still was redrawn too
+    int movingCasters = 0;              // casters drawn over that part
+    int shadowTexelsCopied = 0;         // of that part, to start the redrawn map
     int uiQuads = 0;
 };
 
@@ -133,7 +139,8 @@ private:
     bool glErrorLogged_ = false;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order_;
     std::vector<Capture> captures_;
-    std::uint64_t shadowSignature_ = 0;
+    std::uint64_t shadowSignature_ = 0, stillSignature_ = 0, movingMembers_ = 0;
+    std::vector<glm::ivec4> copyRects_;
     Mat4 shadowMatrix_{1.0f};
     bool shadowValid_ = false;
 };

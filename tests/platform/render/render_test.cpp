@@ -211,6 +211,76 @@ TEST_F(RenderTest, ShadowsDarkenWhatIsBehindACasterWithoutAcne) {
     EXPECT_TRUE(near(floorAt(0, 1.0f), lit, 2));
 }
 
+// What keeps moving is drawn over a copy of the still casters' map, only around where it was and is;
+// the shadows must be the same as if the whole map were drawn again.
+TEST_F(RenderTest, MovingCastersRedrawOnlyTheirPartOfTheShadowMap) {
+    renderer_->settings().shadowSettleFrames = 4;
+    Node* cam = world_->createNode("Main Camera");
+    cam->setPosition({0, 10, 0});
+    cam->setEuler({90, 0, 0});
+    cam->addComponent<Camera>();
+    Node* sun = world_->createNode("Sun");
+    sun->setEuler({60, 0, 0});
+    sun->addComponent<Light>();
+    Node* floor = world_->createNode("Floor");
+    floor->setLocalScale({12, 1, 12});
+    floor->addComponent<MeshRenderer>("Plane", Color::white());
+    auto box = [&](const char* name, float x) {
+        Node* b = world_->createNode(name);
+        b->setPosition({x, 1.5f, 0});
+        b->setLocalScale(Vec3(0.6f));
+        b->addComponent<MeshRenderer>("Box", Color::white());
+        return b;
+    };
+    box("Still", -2);
+    Node* mover = box("Mover", 1);
+    const float pxPerMetre = (kH / 2) / (10 * std::tan(glm::radians(30.0f)));
+    auto floorAt = [&](const Image& img, float x, float z) {
+        return luminance(pixel(img, int(kW / 2 + x * pxPerMetre), int(kH / 2 - z * pxPerMetre)));
+    };
+    Image img;
+    for (int i = 0; i < 6; ++i) img = frame();
+    EXPECT_FALSE(renderer_->stats().shadowMapRendered);
+    const int lit = floorAt(img, 0, -2);
+
+    const int size = renderer_->settings().shadowMapSize;
+    for (int step = 1; step <= 6; ++step) {  // steps longer than the box, so old and new places part
+        const float x = 0.1f + 0.9f * float(step);
+        mover->setPosition({x, 1.5f, 0});
+        img = frame();
+        const RenderStats& st = renderer_->stats();
+        EXPECT_TRUE(st.shadowMapRendered);
+        EXPECT_EQ(st.movingCasters, 1);
+        // The first step takes the mover out of the still part; after that the still part is kept.
+        EXPECT_EQ(st.stillShadowsRendered, step == 1) << step;
+        if (step > 1) {
+            EXPECT_LT(st.shadowTexelsCopied, size * size / 50) << step;
+        }
+        EXPECT_LT(floorAt(img, -2, 1.0f), lit * 0.7) << step;  // the still box's shadow stays
+        EXPECT_LT(floorAt(img, x, 1.0f), lit * 0.7) << step;   // the mover's follows it
+        EXPECT_NEAR(floorAt(img, x - 0.9f, 1.0f), lit, 2) << step;  // and is gone where it was
+    }
+    // Standing still again: it joins the still part once, then nothing is redrawn.
+    int stillRedraws = 0;
+    for (int i = 0; i < 6; ++i) {
+        img = frame();
+        stillRedraws += renderer_->stats().stillShadowsRendered;
+    }
+    EXPECT_EQ(stillRedraws, 1);
+    EXPECT_FALSE(renderer_->stats().shadowMapRendered);
+    EXPECT_LT(floorAt(img, 5.5f, 1.0f), lit * 0.7);
+
+    // A caster that stops casting while it moves takes its shadow away.
+    mover->setPosition({2, 1.5f, 0});
+    frame();
+    mover->setPosition({2.25f, 1.5f, 0});
+    frame();
+    mover->setActive(false);
+    img = frame();
+    EXPECT_NEAR(floorAt(img, 2.25f, 1.0f), lit, 2);
+    EXPECT_LT(floorAt(img, -2, 1.0f), lit * 0.7);
+}
+
 TEST_F(RenderTest, BumpMapSetToNoneDrawsLikeAMaterialThatNeverHadOne) {
     camera();
     Node* sun = world_->createNode("Sun");
