@@ -384,8 +384,9 @@ def world():
     sleeve = {"color": "#3fa7d6", "smoothness": 0.1}
     glove = {"color": "#f2c14e", "smoothness": 0.35}
 
+    # They cast no shadows: held at the camera, they would only redraw the shadow map every step.
     def part(name, mesh, pos, scale, material, rotation=(0, 0, 0), **kw):
-        return node(name, pos, None, [comp("MeshRenderer", mesh=mesh, materials=[material])], scale=list(scale),
+        return node(name, pos, None, [comp("MeshRenderer", mesh=mesh, materials=[material], castShadows=False)], scale=list(scale),
                     rotation=list(rotation), **kw)
 
     def hand(side, x, material):
