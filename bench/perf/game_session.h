@@ -15,6 +15,9 @@ namespace bench {
 
 // CPU time of every thread of this process, in milliseconds.
 double processCpuMs();
+// CPU time of the calling thread only, in milliseconds (with rendering: the game's own work plus the
+// driver's vertex and set-up work, without the rasterizer threads).
+double threadCpuMs();
 // Monotonic wall clock, in milliseconds.
 double wallMs();
 

@@ -15,6 +15,7 @@
 
 #include "game/ray_cast_sript.h"
 #include "game_session.h"
+#include "platform/render/renderer.h"
 #include "player/first_person_controller.h"
 
 namespace {
@@ -217,28 +218,47 @@ void frameWhileWalking(benchmark::State& state, bool render) {
     };
     for (int i = 0; i < 60; ++i) walk(), play->step();
     th::Vec3 last = fpc->node()->position();
-    double walked = 0;
-    std::vector<double> cpu, wall;
+    double walked = 0, draws = 0, triangles = 0, shadowRedraws = 0, stillRedraws = 0, movingCasters = 0,
+           texelsCopied = 0;
+    th::Renderer* renderer = render ? play->app().world().service<th::Renderer>() : nullptr;
+    std::vector<double> cpu, mainThread, wall;
     for (auto _ : state) {
         walk();
-        double c0 = bench::processCpuMs(), w0 = bench::wallMs();
+        double c0 = bench::processCpuMs(), t0 = bench::threadCpuMs(), w0 = bench::wallMs();
         walkingFrame(*play);
         cpu.push_back(bench::processCpuMs() - c0);
+        mainThread.push_back(bench::threadCpuMs() - t0);
         wall.push_back(bench::wallMs() - w0);
         state.SetIterationTime(cpu.back() / 1e3);
         th::Vec3 now = fpc->node()->position();
         walked += double(glm::length(now - last));
         last = now;
+        if (renderer) {
+            const th::RenderStats& rs = renderer->stats();
+            draws += rs.drawCalls, triangles += rs.triangles, shadowRedraws += rs.shadowMapRendered;
+            stillRedraws += rs.stillShadowsRendered, movingCasters += rs.movingCasters;
+            texelsCopied += rs.shadowTexelsCopied;
+        }
     }
     state.SetLabel(play->controller().HouseName);
     bench::Spread c = bench::spread(cpu), w = bench::spread(wall);
     state.counters["cpu_median_ms"] = c.median;
     state.counters["cpu_p99_ms"] = c.p99;
+    state.counters["main_thread_median_ms"] = bench::spread(mainThread).median;
     state.counters["wall_median_ms"] = w.median;
     state.counters["wall_p99_ms"] = w.p99;
     state.counters["nodes"] = double(most);
     state.counters["walked_m"] = walked;
     if (!render) state.counters["budget_ms"] = kFrameBudgetMs;
+    if (renderer) {
+        double n = double(state.iterations());
+        state.counters["draws"] = draws / n;
+        state.counters["triangles"] = triangles / n;
+        state.counters["shadow_redraws"] = shadowRedraws / n;
+        state.counters["still_shadow_redraws"] = stillRedraws / n;
+        state.counters["moving_casters"] = movingCasters / n;
+        state.counters["shadow_texels_copied"] = texelsCopied / n;
+    }
 }
 void BM_FrameHeadless(benchmark::State& state) { frameWhileWalking(state, false); }
 void BM_FrameRendered(benchmark::State& state) { frameWhileWalking(state, true); }
