@@ -86,13 +86,14 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;        // onEnable ran and onDisable has not
-    int updateIndex_ = -1;     // position in the world's update list while live
+    int hookIndex_[3] = {-1, -1, -1};  // position in the world's list of each frame hook while live
 };
 
 template <class T>
-TypeInfo buildType(const char* name) {
+TypeInfo buildType(const char* name, std::uint8_t frameHooks) {
     TypeInfo info;
     info.name = name;
+    info.frameHooks = frameHooks;
     if constexpr (!std::is_same_v<typename T::Base, void>) info.base = &T::Base::staticType();
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
         info.create = [] { return std::unique_ptr<Component>(new T()); };

@@ -12,7 +12,12 @@
 //
 // Types are registered explicitly (th::registerType<Door>()) by their module's register function, so a
 // static library never drops a type.
+//
+// The description also records which of update, fixedUpdate and lateUpdate the type overrides, and the
+// world calls only those: a subclass that overrides one of them needs a TH_COMPONENT of its own (a
+// class without one is dispatched like a plain Component, every hook called).
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -82,9 +87,13 @@ struct MethodInfo {
     std::function<void(Component&, const CallArg&)> call;  // arg already checked against `arg`
 };
 
+// The per-frame hooks a component type has its own code for; the world calls only those.
+enum FrameHook : std::uint8_t { kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4, kAllFrameHooks = 7 };
+
 struct TypeInfo {
     std::string name;
     const TypeInfo* base = nullptr;
+    std::uint8_t frameHooks = kAllFrameHooks;  // FrameHook bits
     std::function<std::unique_ptr<Component>()> create;  // null for abstract types
     std::vector<FieldInfo> fields;                       // own fields, not the base's
     std::vector<MethodInfo> methods;
@@ -198,7 +207,16 @@ const TypeInfo& structInfo() {
 }
 
 template <class T>
-TypeInfo buildType(const char* name);
+TypeInfo buildType(const char* name, std::uint8_t frameHooks);
+
+// Which of update, fixedUpdate and lateUpdate a type overrides, from the class that declares each: a
+// pointer to an inherited member keeps the type of the class it came from.
+template <class U, class F, class L>
+constexpr std::uint8_t frameHooksOf(void (U::*)(), void (F::*)(), void (L::*)()) {
+    return std::uint8_t((std::is_same_v<U, Component> ? 0 : kUpdate) |
+                        (std::is_same_v<F, Component> ? 0 : kFixedUpdate) |
+                        (std::is_same_v<L, Component> ? 0 : kLateUpdate));
+}
 
 template <class T>
 void registerType() {
@@ -218,7 +236,9 @@ private:
 
 #define TH_DEFINE_TYPE(Type)                                                   \
     const ::th::TypeInfo& Type::staticType() {                                 \
-        static const ::th::TypeInfo info = ::th::buildType<Type>(#Type);       \
+        static const ::th::TypeInfo info = ::th::buildType<Type>(              \
+            #Type, ::th::frameHooksOf(&Type::update, &Type::fixedUpdate,       \
+                                      &Type::lateUpdate));                     \
         return info;                                                           \
     }                                                                          \
     void Type::describe([[maybe_unused]] ::th::TypeBuilder<Type>& t)

@@ -234,19 +234,25 @@ Node* World::findByPath(std::string_view path) const {
 
 void World::componentShown(Component& c) {
     c.live_ = true;
-    c.updateIndex_ = int(updateList_.size());
-    updateList_.push_back(&c);
+    const std::uint8_t hooks = c.type().frameHooks;
+    for (int k = 0; k < 3; ++k)
+        if (hooks & (1 << k)) {
+            c.hookIndex_[k] = int(hookLists_[k].size());
+            hookLists_[k].push_back(&c);
+        }
     c.onEnable();
     if (!c.started_) startQueue_.push_back(&c);
 }
 
 void World::componentHidden(Component& c) {
     c.live_ = false;
-    if (c.updateIndex_ >= 0) {
-        updateList_[c.updateIndex_] = nullptr;
-        updateListHoles_ = true;
+    for (int k = 0; k < 3; ++k) {
+        if (c.hookIndex_[k] >= 0) {
+            hookLists_[k][c.hookIndex_[k]] = nullptr;
+            hookListHoles_[k] = true;
+        }
+        c.hookIndex_[k] = -1;
     }
-    c.updateIndex_ = -1;
     c.onDisable();
 }
 
@@ -264,21 +270,30 @@ void World::runStarts() {
     }
 }
 
-void World::runUpdates(void (Component::*hook)()) {
-    std::size_t n = updateList_.size();
+namespace {
+// Indexes of hookLists_: the bit positions of FrameHook.
+enum HookList : int { kUpdateList = 0, kFixedUpdateList = 1, kLateUpdateList = 2 };
+}  // namespace
+
+void World::runUpdates(int hook) {
+    static constexpr void (Component::*kHooks[3])() = {&Component::update, &Component::fixedUpdate,
+                                                       &Component::lateUpdate};
+    std::vector<Component*>& list = hookLists_[hook];
+    const auto call = kHooks[hook];
+    std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (c && c->started_) (c->*hook)();
+        Component* c = list[i];
+        if (c && c->started_) (c->*call)();
     }
-    if (updateListHoles_) {
+    if (hookListHoles_[hook]) {
         std::size_t w = 0;
-        for (std::size_t i = 0; i < updateList_.size(); ++i)
-            if (Component* c = updateList_[i]) {
-                c->updateIndex_ = int(w);
-                updateList_[w++] = c;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (Component* c = list[i]) {
+                c->hookIndex_[hook] = int(w);
+                list[w++] = c;
             }
-        updateList_.resize(w);
-        updateListHoles_ = false;
+        list.resize(w);
+        hookListHoles_[hook] = false;
     }
 }
 
@@ -305,18 +320,18 @@ void World::frame(double realDt) {
         time_.deltaTime = time_.fixedDeltaTime;
         time_.inFixedStep = true;
         runStarts();
-        runUpdates(&Component::fixedUpdate);
+        runUpdates(kFixedUpdateList);
         runHooks(Phase::Physics);
         resumeRoutines(WaitKind::FixedStep);
         time_.inFixedStep = false;
         time_.deltaTime = saved;
     }
     runStarts();
-    runUpdates(&Component::update);
+    runUpdates(kUpdateList);
     resumeRoutines(WaitKind::NextFrame);
     runDelayedCalls();
     runHooks(Phase::Tweens);
-    runUpdates(&Component::lateUpdate);
+    runUpdates(kLateUpdateList);
     runHooks(Phase::Late);
     runHooks(Phase::Render);
     resumeRoutines(WaitKind::EndOfFrame);

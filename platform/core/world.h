@@ -133,7 +133,7 @@ private:
     void componentHidden(Component& c);
     void runStarts();
     void runFixedStep();
-    void runUpdates(void (Component::*hook)());
+    void runUpdates(int hook);
     void resumeRoutines(WaitKind kindMask);
     void resumeRoutine(std::size_t index);
     void compactRoutines();
@@ -145,8 +145,10 @@ private:
 
     std::vector<std::unique_ptr<Node>> roots_;      // scene roots, then kept roots
     std::vector<std::unique_ptr<Node>> storage_;    // prefab storage, never shown
-    std::vector<Component*> updateList_;            // live components in enabling order; null = removed
-    bool updateListHoles_ = false;
+    // By frame hook (update, fixedUpdate, lateUpdate): the live components whose type has that hook,
+    // in enabling order; null = removed.
+    std::vector<Component*> hookLists_[3];
+    bool hookListHoles_[3] = {false, false, false};
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Node>> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;

@@ -17,9 +17,46 @@ TH_DEFINE_TYPE(Probe) {
         .method("waitTwice", &Probe::waitTwice);
 }
 
+// Inherits update from Probe and adds a late update of its own.
+class LateProbe : public Probe {
+    TH_COMPONENT(LateProbe, Probe)
+public:
+    void lateUpdate() override { log("late"); }
+};
+TH_DEFINE_TYPE(LateProbe) {}
+
+// No description of its own: it is dispatched as a plain component, every hook called.
+struct UndescribedProbe : Component {
+    std::vector<std::string>* events = nullptr;
+    void fixedUpdate() override { events->push_back("u:fixed"); }
+};
+
 namespace {
 
 constexpr double kDt = 1.0 / 60.0;
+
+TEST(Lifecycle, FrameHooksReachInheritedAndUndescribedOverrides) {
+    EXPECT_EQ(Probe::staticType().frameHooks, kUpdate);
+    EXPECT_EQ(LateProbe::staticType().frameHooks, kUpdate | kLateUpdate);
+    std::vector<std::string> ev;
+    World w;
+    Node* n = w.createNode("a");
+    auto* late = n->addComponent<LateProbe>();
+    late->events = &ev;
+    late->label = "l";
+    auto* plain = n->addComponent<UndescribedProbe>();
+    plain->events = &ev;
+    ev.clear();
+    const double step = w.time().fixedDeltaTime;  // frames of one fixed step each
+    w.frame(step);
+    EXPECT_EQ(ev, (std::vector<std::string>{"l:start", "u:fixed", "l:update", "l:late"}));
+    ev.clear();
+    late->setEnabled(false);
+    w.frame(step);
+    late->setEnabled(true);
+    w.frame(step);
+    EXPECT_EQ(ev, (std::vector<std::string>{"l:disable", "u:fixed", "l:enable", "u:fixed", "l:update", "l:late"}));
+}
 
 TEST(Lifecycle, HooksRunInOrderAndStartPrecedesFirstUpdate) {
     std::vector<std::string> ev;  // outlives the world, whose teardown still logs
