@@ -153,6 +153,7 @@ Renderer::Renderer(World& world, Display& display, RenderSettings settings)
     order_.reserve(512);
     instanceData_.reserve(512 * shaders::kInstanceVec4s);
     casterData_.reserve(512 * shaders::kCasterVec4s);
+    copyRects_.reserve(64);
 }
 
 Renderer::~Renderer() {
