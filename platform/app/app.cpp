@@ -17,6 +17,7 @@
 #include "platform/render/renderer.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
+#include "platform/widgets/joystick.h"
 #include "platform/widgets/ui_rect.h"
 #include "platform/widgets/ui_system.h"
 
@@ -367,14 +368,39 @@ bool App::lookAt(Node& target, std::string& error) {
 
 bool App::teleport(Vec3 position, std::string& error) {
     if (teleportHandler) return teleportHandler(position, error);
-    Node* player = nullptr;
+    Node* p = player();
+    if (!p) return error = "no object tagged Player", false;
+    p->setPosition(position);
+    return true;
+}
+
+Node* App::player() {
+    Node* found = nullptr;
     world_->forEachNode([&](Node& n) {
-        if (n.tag() == "Player") return player = &n, false;
+        if (n.tag() == "Player") return found = &n, false;
         return true;
     });
-    if (!player) return error = "no object tagged Player", false;
-    player->setPosition(position);
-    return true;
+    return found;
+}
+
+std::optional<ConsoleHost::Stick> App::joystick() {
+    std::optional<Stick> stick;
+    world_->forEachNode([&](Node& n) {
+        if (!n.shown()) return true;
+        for (const auto& c : n.components())
+            if (auto* j = componentOf<Joystick>(*c); j && j->enabled()) {
+                Rect r = uiRectOf(n);
+                const UiSpace& s = modules_->input->uiSpace();
+                Vec2 centre = (r.min + r.max) * 0.5f;
+                // Past the handle's travel the reading stays at full length.
+                Vec2 edge = centre + Vec2((r.max.x - r.min.x) * 0.5f * std::max(j->handleRange, 0.01f) * 1.2f, 0);
+                Vec2 a = uiToScreen(s, centre), b = uiToScreen(s, edge);
+                stick = Stick{a, glm::length(b - a)};
+                return false;
+            }
+        return true;
+    });
+    return stick;
 }
 
 bool App::screenshot(const std::string& file, std::string& error) {

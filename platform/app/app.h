@@ -60,6 +60,8 @@ public:
     std::optional<std::string> textOf(Node& n) override;
     bool lookAt(Node& target, std::string& error) override;
     bool teleport(Vec3 position, std::string& error) override;
+    Node* player() override;
+    std::optional<Stick> joystick() override;
     bool screenshot(const std::string& file, std::string& error) override;
     void quit() override;
     bool quitRequested() override;

@@ -185,6 +185,47 @@ std::optional<std::string> Console::formatField(Node* n, const std::string& comp
     return std::nullopt;
 }
 
+// Holds the on-screen stick towards the point, steering every frame as the view turns and the player
+// slides along walls, until the player stands within kArrived of it; then lets go.
+bool Console::walkTo(Vec2 target, float seconds, int ln) {
+    constexpr float kArrived = 0.2f;
+    constexpr int kFinger = 7;  // not the finger of tap, drag and press
+    Node* p = host_.player();
+    if (!p) return error(ln, "walk-to: no object tagged Player");
+    auto stick = host_.joystick();
+    if (!stick) return error(ln, "walk-to: no joystick shown");
+    auto away = [&] {
+        Vec3 at = p->position();
+        return target - Vec2(at.x, at.z);
+    };
+    const int limit = std::max(1, int(std::lround(seconds / host_.frameTime())));
+    bool down = false;
+    int frame = 0;
+    for (; frame < limit && glm::length(away()) > kArrived && !host_.quitRequested(); ++frame) {
+        Vec2 d = glm::normalize(away());
+        Vec3 fwd = p->forward(), right = p->right();
+        // Stick up (screen y grows upwards here) walks forward.
+        Vec2 along(d.x * right.x + d.y * right.z, d.x * fwd.x + d.y * fwd.z);
+        if (glm::length(along) > 1e-4f) along = glm::normalize(along);
+        Vec2 finger = stick->centre + along * stick->reach;
+        host_.touch(kFinger, down ? TouchPhase::Move : TouchPhase::Down, down ? finger : stick->centre);
+        down = true;
+        frames(1);
+        if (!(p = host_.player())) break;
+    }
+    if (down) {
+        host_.touch(kFinger, TouchPhase::Up, stick->centre);
+        frames(1);
+    }
+    if (!p) return error(ln, "walk-to: the player went away");
+    if (glm::length(away()) > kArrived) {
+        Vec3 at = p->position();
+        fail(ln, "walk-to " + formatFloat(target.x) + " " + formatFloat(target.y) + ": stopped at " +
+                     formatFloat(at.x) + " " + formatFloat(at.z) + " after " + formatFloat(seconds) + " s");
+    }
+    return true;
+}
+
 void Console::frames(int n) {
     for (int i = 0; i < n && !host_.quitRequested(); ++i) host_.step();
 }
@@ -296,6 +337,12 @@ bool Console::runLine(const std::string& line, int ln) {
             return error(ln, "teleport needs a position");
         std::string err;
         if (!host_.teleport({x, y, z}, err)) return error(ln, err);
+    } else if (cmd == "walk-to") {
+        if (t.size() != 3 && t.size() != 4) return error(ln, "usage: walk-to X Z [SECONDS]");
+        float x, z, seconds = 20;
+        if (!parseFloat(t[1].text, x) || !parseFloat(t[2].text, z) || (t.size() == 4 && !parseFloat(t[3].text, seconds)))
+            return error(ln, "walk-to needs a position on the floor and seconds");
+        if (!walkTo({x, z}, seconds, ln)) return false;
     } else if (cmd == "call") {
         if (t.size() != 3 && t.size() != 4) return error(ln, "usage: call SEL METHOD [ARG]");
         Node* n = need("", t[1].text);

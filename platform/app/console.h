@@ -30,6 +30,14 @@ public:
     virtual std::optional<std::string> textOf(Node& n) = 0;    // its text label, if any
     virtual bool lookAt(Node& target, std::string& error) = 0;
     virtual bool teleport(Vec3 position, std::string& error) = 0;
+    // The walking player (null: none) and the on-screen stick that walks it: the stick's centre on
+    // screen and how far from it a finger pushes the stick all the way (none: no stick shown).
+    virtual Node* player() = 0;
+    struct Stick {
+        Vec2 centre;
+        float reach;
+    };
+    virtual std::optional<Stick> joystick() = 0;
     virtual bool screenshot(const std::string& file, std::string& error) = 0;
     virtual void quit() = 0;            // as the exit confirmation: store committed
     virtual bool quitRequested() = 0;   // the game asked to quit
@@ -66,6 +74,7 @@ private:
     std::optional<std::string> formatField(Node* n, const std::string& component, const std::string& field,
                                            std::string& error);
     void frames(int n);
+    bool walkTo(Vec2 target, float seconds, int line);
 
     ConsoleHost& host_;
     std::ostream& out_;

@@ -151,6 +151,8 @@ TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
         {"print \"/Canvas\n", "ERROR line 1: unclosed quote\n"},
         {"frames 20\ncall /Canvas/Title Fly\nprint /Canvas\n", "ERROR line 2: /Canvas/Title has no method Fly\n"},
         {"key tap NoSuchKey\n", "ERROR line 1: unknown key NoSuchKey\n"},
+        {"walk-to 1\n", "ERROR line 1: usage: walk-to X Z [SECONDS]\n"},
+        {"walk-to 1 2\n", "ERROR line 1: walk-to: no object tagged Player\n"},
     };
     for (auto& [script, expected] : cases) {
         std::string out;
