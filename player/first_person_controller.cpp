@@ -179,7 +179,7 @@ void FirstPersonController::PlayFootStepAudio() {
     th::AudioSource* source = m_AudioSource.get();
     if (!mover || !mover->isGrounded() || !source || m_FootstepSounds.empty()) return;
     std::size_t n = 0;
-    if (m_FootstepSounds.size() >= 2) n = std::size_t(th::Random::range(1, int(m_FootstepSounds.size())));
+    if (m_FootstepSounds.size() >= 2) n = std::size_t(th::Random::effectRange(1, int(m_FootstepSounds.size())));
     source->clip = m_FootstepSounds[n];
     source->playOneShot(source->clip);
     std::swap(m_FootstepSounds[n], m_FootstepSounds[0]);

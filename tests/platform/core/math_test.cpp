@@ -32,12 +32,18 @@ TEST(Random, RangesStayInsideAndTheSeedReplays) {
         ASSERT_LE(f, 5.0f);
     }
     EXPECT_GT(std::count(first.begin(), first.end(), 1), 400);
+    // Effect draws in between, in and out of range, leave the game's sequence as it was.
     Random::seed(42);
+    std::vector<int> effects;
     for (int i = 0; i < 1000; ++i) {
+        effects.push_back(Random::effectRange(1, 4));
+        ASSERT_TRUE(effects.back() >= 1 && effects.back() < 4);
         ASSERT_EQ(Random::range(0, 2), first[i]);
         Random::range(3.0f, 5.0f);
     }
     EXPECT_EQ(Random::range(5, 5), 5);
+    Random::seed(42);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(Random::effectRange(1, 4), effects[i]);  // it replays too
 }
 
 TEST(Layers, NamesAndMasks) {
