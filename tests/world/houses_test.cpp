@@ -313,6 +313,66 @@ TEST(HouseContent, EveryRoomIsReachableFromTheSharedStart) {
     }
 }
 
+// Rooms joined by doors are not enough: furniture can still leave a doorway no way through. A floor
+// grid marks where the player's capsule fits between the colliders it would bump (anything taller than
+// a step, door leaves aside as they swing open); every doorway must be walkable to from the start.
+TEST(HouseContent, EveryDoorwayCanBeWalkedToFromTheStart) {
+    constexpr float kRadius = 0.3f, kStep = 0.3f, kHeight = 1.7f, kCell = 0.05f;
+    HouseStart start = houseStart(house(kOwnHouse).compact);
+    for (const auto& h : houses()) {
+        SCOPED_TRACE(h->file);
+        std::vector<Box> solid;
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const Obj* c : h->with("BoxCollider")) {
+            Box b = colliderBox(*c);
+            if (c->tag() == "Floor") {
+                lo = glm::min(lo, b.lo), hi = glm::max(hi, b.hi);
+                continue;
+            }
+            if (c->layer() == "Rooms" || c->comp("DoorScript") || c->tag() == "Door") continue;
+            if (b.hi.y <= start.position.y + kStep || b.lo.y >= start.position.y + kHeight) continue;
+            solid.push_back(b);
+        }
+        ASSERT_LT(lo.x, hi.x) << "no floor";
+        const int nx = int((hi.x - lo.x) / kCell) + 1, nz = int((hi.z - lo.z) / kCell) + 1;
+        auto cellOf = [&](Vec3 p) { return glm::ivec2(int((p.x - lo.x) / kCell), int((p.z - lo.z) / kCell)); };
+        std::vector<std::uint8_t> state(std::size_t(nx) * std::size_t(nz), 0);  // 1 blocked, 2 reached
+        for (int i = 0; i < nx; ++i)
+            for (int k = 0; k < nz; ++k) {
+                float x = lo.x + (float(i) + 0.5f) * kCell, z = lo.z + (float(k) + 0.5f) * kCell;
+                for (const Box& b : solid) {
+                    float dx = std::max({b.lo.x - x, 0.0f, x - b.hi.x}), dz = std::max({b.lo.z - z, 0.0f, z - b.hi.z});
+                    if (dx * dx + dz * dz < kRadius * kRadius) {
+                        state[std::size_t(i) * std::size_t(nz) + std::size_t(k)] = 1;
+                        break;
+                    }
+                }
+            }
+        glm::ivec2 from = cellOf(start.position);
+        ASSERT_EQ(state[std::size_t(from.x) * std::size_t(nz) + std::size_t(from.y)], 0) << "the start is blocked";
+        std::vector<glm::ivec2> todo{from};
+        state[std::size_t(from.x) * std::size_t(nz) + std::size_t(from.y)] = 2;
+        while (!todo.empty()) {
+            glm::ivec2 c = todo.back();
+            todo.pop_back();
+            for (glm::ivec2 d : {glm::ivec2(1, 0), glm::ivec2(-1, 0), glm::ivec2(0, 1), glm::ivec2(0, -1)}) {
+                glm::ivec2 n = c + d;
+                if (n.x < 0 || n.y < 0 || n.x >= nx || n.y >= nz) continue;
+                std::uint8_t& s = state[std::size_t(n.x) * std::size_t(nz) + std::size_t(n.y)];
+                if (s == 0) s = 2, todo.push_back(n);
+            }
+        }
+        for (const Obj* space : h->with("DoorScript")) {
+            Vec3 centre = space->at({0, 0, 0});
+            glm::ivec2 c = cellOf(centre);
+            bool reached = c.x >= 0 && c.y >= 0 && c.x < nx && c.y < nz &&
+                           state[std::size_t(c.x) * std::size_t(nz) + std::size_t(c.y)] == 2;
+            EXPECT_TRUE(reached) << space->name() << " at (" << centre.x << ", " << centre.z
+                                 << ") cannot be walked to from the start";
+        }
+    }
+}
+
 TEST(HouseContent, MoveablesBucketsAndProps) {
     int buckets = 0, spinners = 0, blinkers = 0;
     for (const auto& h : houses()) {
