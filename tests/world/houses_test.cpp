@@ -313,11 +313,13 @@ TEST(HouseContent, EveryRoomIsReachableFromTheSharedStart) {
     }
 }
 
-// Rooms joined by doors are not enough: furniture can still leave a doorway no way through. A floor
-// grid marks where the player's capsule fits between the colliders it would bump (anything taller than
-// a step, door leaves aside as they swing open); every doorway must be walkable to from the start.
-TEST(HouseContent, EveryDoorwayCanBeWalkedToFromTheStart) {
+// Rooms joined by doors are not enough: furniture can still leave a doorway or a task out of reach. A
+// floor grid marks where the player's capsule fits between the colliders it would bump (anything taller
+// than a step; door leaves swing open and bags are thrown away, so neither counts); every doorway must be
+// walkable to from the start, and every task within reach of a walkable spot of its own room.
+TEST(HouseContent, EveryDoorwayAndTaskCanBeWalkedToFromTheStart) {
     constexpr float kRadius = 0.3f, kStep = 0.3f, kHeight = 1.7f, kCell = 0.05f;
+    constexpr float kReach = 2.0f;  // across the floor, well inside the view ray's length
     HouseStart start = houseStart(house(kOwnHouse).compact);
     for (const auto& h : houses()) {
         SCOPED_TRACE(h->file);
@@ -329,7 +331,8 @@ TEST(HouseContent, EveryDoorwayCanBeWalkedToFromTheStart) {
                 lo = glm::min(lo, b.lo), hi = glm::max(hi, b.hi);
                 continue;
             }
-            if (c->layer() == "Rooms" || c->comp("DoorScript") || c->tag() == "Door") continue;
+            if (c->layer() == "Rooms" || c->comp("DoorScript") || c->tag() == "Door" || c->comp("trashBagScript"))
+                continue;
             if (b.hi.y <= start.position.y + kStep || b.lo.y >= start.position.y + kHeight) continue;
             solid.push_back(b);
         }
@@ -370,6 +373,20 @@ TEST(HouseContent, EveryDoorwayCanBeWalkedToFromTheStart) {
             EXPECT_TRUE(reached) << space->name() << " at (" << centre.x << ", " << centre.z
                                  << ") cannot be walked to from the start";
         }
+        for (const char* type : {"trashBagScript", "mouldScript", "plastingScript"})
+            for (const Obj* t : h->with(type)) {
+                Box b = colliderBox(*t);
+                glm::ivec2 c0 = cellOf(b.lo - kReach), c1 = cellOf(b.hi + kReach);
+                bool reached = false;
+                for (int i = std::max(c0.x, 0); i <= std::min(c1.x, nx - 1) && !reached; ++i)
+                    for (int k = std::max(c0.y, 0); k <= std::min(c1.y, nz - 1) && !reached; ++k) {
+                        if (state[std::size_t(i) * std::size_t(nz) + std::size_t(k)] != 2) continue;
+                        float x = lo.x + (float(i) + 0.5f) * kCell, z = lo.z + (float(k) + 0.5f) * kCell;
+                        float dx = std::max({b.lo.x - x, 0.0f, x - b.hi.x}), dz = std::max({b.lo.z - z, 0.0f, z - b.hi.z});
+                        reached = dx * dx + dz * dz <= kReach * kReach && h->roomAt({x, 1.0f, z}) == t->parent;
+                    }
+                EXPECT_TRUE(reached) << t->parent->name() << "/" << t->name() << " is out of reach on foot";
+            }
     }
 }
 
