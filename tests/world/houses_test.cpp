@@ -339,51 +339,49 @@ TEST(HouseContent, EveryDoorwayAndTaskCanBeWalkedToFromTheStart) {
         ASSERT_LT(lo.x, hi.x) << "no floor";
         const int nx = int((hi.x - lo.x) / kCell) + 1, nz = int((hi.z - lo.z) / kCell) + 1;
         auto cellOf = [&](Vec3 p) { return glm::ivec2(int((p.x - lo.x) / kCell), int((p.z - lo.z) / kCell)); };
-        std::vector<std::uint8_t> state(std::size_t(nx) * std::size_t(nz), 0);  // 1 blocked, 2 reached
+        auto centreOf = [&](glm::ivec2 c) {
+            return Vec2(lo.x + (float(c.x) + 0.5f) * kCell, lo.z + (float(c.y) + 0.5f) * kCell);
+        };
+        auto inside = [&](glm::ivec2 c) { return c.x >= 0 && c.y >= 0 && c.x < nx && c.y < nz; };
+        auto floorDistance = [](const Box& b, Vec2 p) {  // across the floor, 0 above the box
+            return glm::length(glm::max(glm::max(Vec2(b.lo.x, b.lo.z) - p, p - Vec2(b.hi.x, b.hi.z)), 0.0f));
+        };
+        enum : std::uint8_t { kOpen, kBlocked, kReached };
+        std::vector<std::uint8_t> state(std::size_t(nx) * std::size_t(nz), kOpen);
+        auto at = [&](glm::ivec2 c) -> std::uint8_t& { return state[std::size_t(c.x) * std::size_t(nz) + std::size_t(c.y)]; };
         for (int i = 0; i < nx; ++i)
-            for (int k = 0; k < nz; ++k) {
-                float x = lo.x + (float(i) + 0.5f) * kCell, z = lo.z + (float(k) + 0.5f) * kCell;
-                for (const Box& b : solid) {
-                    float dx = std::max({b.lo.x - x, 0.0f, x - b.hi.x}), dz = std::max({b.lo.z - z, 0.0f, z - b.hi.z});
-                    if (dx * dx + dz * dz < kRadius * kRadius) {
-                        state[std::size_t(i) * std::size_t(nz) + std::size_t(k)] = 1;
+            for (int k = 0; k < nz; ++k)
+                for (const Box& b : solid)
+                    if (floorDistance(b, centreOf({i, k})) < kRadius) {
+                        at({i, k}) = kBlocked;
                         break;
                     }
-                }
-            }
         glm::ivec2 from = cellOf(start.position);
-        ASSERT_EQ(state[std::size_t(from.x) * std::size_t(nz) + std::size_t(from.y)], 0) << "the start is blocked";
+        ASSERT_EQ(at(from), kOpen) << "the start is blocked";
         std::vector<glm::ivec2> todo{from};
-        state[std::size_t(from.x) * std::size_t(nz) + std::size_t(from.y)] = 2;
+        at(from) = kReached;
         while (!todo.empty()) {
             glm::ivec2 c = todo.back();
             todo.pop_back();
-            for (glm::ivec2 d : {glm::ivec2(1, 0), glm::ivec2(-1, 0), glm::ivec2(0, 1), glm::ivec2(0, -1)}) {
-                glm::ivec2 n = c + d;
-                if (n.x < 0 || n.y < 0 || n.x >= nx || n.y >= nz) continue;
-                std::uint8_t& s = state[std::size_t(n.x) * std::size_t(nz) + std::size_t(n.y)];
-                if (s == 0) s = 2, todo.push_back(n);
-            }
+            for (glm::ivec2 d : {glm::ivec2(1, 0), glm::ivec2(-1, 0), glm::ivec2(0, 1), glm::ivec2(0, -1)})
+                if (inside(c + d) && at(c + d) == kOpen) at(c + d) = kReached, todo.push_back(c + d);
         }
         for (const Obj* space : h->with("DoorScript")) {
             Vec3 centre = space->at({0, 0, 0});
             glm::ivec2 c = cellOf(centre);
-            bool reached = c.x >= 0 && c.y >= 0 && c.x < nx && c.y < nz &&
-                           state[std::size_t(c.x) * std::size_t(nz) + std::size_t(c.y)] == 2;
-            EXPECT_TRUE(reached) << space->name() << " at (" << centre.x << ", " << centre.z
-                                 << ") cannot be walked to from the start";
+            EXPECT_TRUE(inside(c) && at(c) == kReached)
+                << space->name() << " at (" << centre.x << ", " << centre.z << ") cannot be walked to from the start";
         }
         for (const char* type : {"trashBagScript", "mouldScript", "plastingScript"})
             for (const Obj* t : h->with(type)) {
                 Box b = colliderBox(*t);
-                glm::ivec2 c0 = cellOf(b.lo - kReach), c1 = cellOf(b.hi + kReach);
+                glm::ivec2 c0 = glm::max(cellOf(b.lo - kReach), 0), c1 = glm::min(cellOf(b.hi + kReach), glm::ivec2(nx, nz) - 1);
                 bool reached = false;
-                for (int i = std::max(c0.x, 0); i <= std::min(c1.x, nx - 1) && !reached; ++i)
-                    for (int k = std::max(c0.y, 0); k <= std::min(c1.y, nz - 1) && !reached; ++k) {
-                        if (state[std::size_t(i) * std::size_t(nz) + std::size_t(k)] != 2) continue;
-                        float x = lo.x + (float(i) + 0.5f) * kCell, z = lo.z + (float(k) + 0.5f) * kCell;
-                        float dx = std::max({b.lo.x - x, 0.0f, x - b.hi.x}), dz = std::max({b.lo.z - z, 0.0f, z - b.hi.z});
-                        reached = dx * dx + dz * dz <= kReach * kReach && h->roomAt({x, 1.0f, z}) == t->parent;
+                for (int i = c0.x; i <= c1.x && !reached; ++i)
+                    for (int k = c0.y; k <= c1.y && !reached; ++k) {
+                        Vec2 p = centreOf({i, k});
+                        reached = at({i, k}) == kReached && floorDistance(b, p) <= kReach &&
+                                  h->roomAt({p.x, 1.0f, p.y}) == t->parent;
                     }
                 EXPECT_TRUE(reached) << t->parent->name() << "/" << t->name() << " is out of reach on foot";
             }
