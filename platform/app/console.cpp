@@ -200,12 +200,11 @@ bool Console::walkTo(Vec2 target, float seconds, int ln) {
     };
     const int limit = std::max(1, int(std::lround(seconds / host_.frameTime())));
     bool down = false;
-    int frame = 0;
-    for (; frame < limit && glm::length(away()) > kArrived && !host_.quitRequested(); ++frame) {
+    for (int frame = 0; frame < limit && glm::length(away()) > kArrived && !host_.quitRequested(); ++frame) {
         Vec2 d = glm::normalize(away());
         Vec3 fwd = p->forward(), right = p->right();
         // Stick up (screen y grows upwards here) walks forward.
-        Vec2 along(d.x * right.x + d.y * right.z, d.x * fwd.x + d.y * fwd.z);
+        Vec2 along(glm::dot(d, Vec2(right.x, right.z)), glm::dot(d, Vec2(fwd.x, fwd.z)));
         if (glm::length(along) > 1e-4f) along = glm::normalize(along);
         Vec2 finger = stick->centre + along * stick->reach;
         host_.touch(kFinger, down ? TouchPhase::Move : TouchPhase::Down, down ? finger : stick->centre);
