@@ -7,7 +7,7 @@ pkgs=(cmake g++ make pkg-config git xvfb xauth libsdl2-dev libepoxy-dev libbulle
       libglm-dev fonts-dejavu-core fonts-material-design-icons-iconfont fonts-comfortaa
       libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev)
 pkgs+=(python3)  # tools/perf/budget.sh reads the benchmark results
-web=(emscripten chromium dpkg-dev xz-utils tcl)
+web=(emscripten chromium dpkg-dev xz-utils tcl librsvg2-bin)
 command -v npm >/dev/null || web+=(npm)
 [ "${1:-}" = "--web" ] && pkgs+=("${web[@]}")
 missing=()

@@ -1,4 +1,5 @@
 #include "platform/app/app.h"
+#include "platform/app/front_end.h"
 
 #include <cctype>
 #include <cstring>
@@ -261,6 +262,9 @@ int App::runHeadless() {
 }
 
 int App::runDesktop() {
+#ifdef __EMSCRIPTEN__
+    return makeWindowFrontEnd()->run(*this);
+#endif
     if (!modules_->display || !modules_->renderer) {
         std::cerr << "tidyholm: no window could be opened (is a display available? try --headless)\n";
         return 1;
@@ -295,6 +299,15 @@ int App::runDesktop() {
     quit();
     return 0;
 }
+
+void App::frame(double dt) {
+    AdNetwork::shared().update(dt);
+    world_->frame(dt);
+}
+
+Display* App::display() { return modules_->display.get(); }
+Input& App::input() { return *modules_->input; }
+bool App::rendering() const { return modules_->renderer != nullptr; }
 
 void App::step() {
     AdNetwork::shared().update(options_.dt);

@@ -12,6 +12,8 @@
 
 namespace th {
 
+class Display;
+class Input;
 class SceneFiles;
 class Store;
 
@@ -68,6 +70,13 @@ public:
 
     // Commits the store, as when the app goes to the background or quits.
     void flushStore();
+
+    // For front ends: one frame of dt seconds on the clock (step() is one of the fixed frame time and
+    // also stops the run on a scene error); the window, if one was made; whether frames are drawn.
+    void frame(double dt);
+    Display* display();
+    Input& input();
+    bool rendering() const;
 
 private:
     bool startUp(std::string& error);

@@ -1,4 +1,5 @@
 #include "platform/app/console.h"
+#include "platform/core/float_text.h"
 
 #include <charconv>
 #include <csignal>
@@ -143,8 +144,7 @@ bool Console::needArgs(const std::vector<Token>& t, std::size_t n, int line, con
 }
 
 bool Console::parseFloat(const std::string& s, float& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+    return parseNumberText(s, out) && std::isfinite(out);
 }
 
 bool Console::parseInt(const std::string& s, long long& out) {

@@ -53,6 +53,7 @@ void Store::take(Store& other) noexcept {
     ticked_ = other.ticked_;
     retryFile_ = std::exchange(other.retryFile_, false);
     failureLogged_ = other.failureLogged_;
+    fileCommits_ = other.fileCommits_;
     file_ = std::move(other.file_);
     batch_ = std::move(other.batch_);
     other.path_.clear();
@@ -235,6 +236,7 @@ bool Store::commit() {
         return false;
     }
     clearMarks();
+    ++fileCommits_;
     if (failureLogged_) {
         failureLogged_ = false;
         Log::info("store: saved to " + path_.string() + " again");

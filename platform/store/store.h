@@ -76,6 +76,9 @@ public:
     double autoCommitDelay() const { return settings_.autoCommitDelay; }
     const std::filesystem::path& path() const { return path_; }  // empty in memory
     bool hasFile() const { return file_ != nullptr; }              // the save file is open
+    // How many commits have written the save file, so a host that copies the file on to slower
+    // storage (a browser's) knows when there is something new to copy.
+    std::uint64_t fileCommits() const { return fileCommits_; }
 
 private:
     struct Entry {
@@ -110,6 +113,7 @@ private:
     bool ticked_ = false;
     bool retryFile_ = false;             // commits may (re)open the file
     bool failureLogged_ = false;
+    std::uint64_t fileCommits_ = 0;
     std::unique_ptr<kv::File> file_;
     std::vector<kv::Row> batch_;
 };

@@ -1,0 +1,12 @@
+#pragma once
+// What main does differently in the browser build (front_end_browser.cpp).
+namespace th {
+
+class App;
+
+// Before App::run: a console script's run yields to the page now and then.
+void prepareBrowserRun(App& app);
+// After App::run of a console script: tells the page the exit status.
+void browserRunEnded(int status);
+
+}  // namespace th
