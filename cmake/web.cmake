@@ -15,10 +15,10 @@ set(TH_BENCH OFF CACHE BOOL "" FORCE)
 set(TH_SANITIZE OFF CACHE BOOL "" FORCE)
 # No threads in this build: one main thread, the browser's. The code throws and catches (content
 # errors), with the engine's native WebAssembly exceptions.
-add_compile_options(-fexceptions)
+add_compile_options(-fwasm-exceptions)
 # Its clang 14 library keeps coroutines under experimental/ (platform/core/routine.h) and says so.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+add_link_options(-fwasm-exceptions)
 
 set(p ${TH_WEB_PREFIX})
 function(th_web_library name)

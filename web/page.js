@@ -12,6 +12,7 @@
   const state = {
     phase: "loading",  // loading, running, closed, failed, no-webgl2
     firstFrame: false,
+    committed: 0,      // the last commit the game has made
     savedCommit: 0,    // the last commit that has reached IndexedDB
     persisted: null,   // whether the browser keeps our storage under pressure
     audio: "waiting",  // waiting for the first touch, then running
@@ -151,7 +152,10 @@
       show(null);
       guardBack();
     },
-    thSaveCommitted: (n) => { wanted = Math.max(wanted, n); copyToStorage(); },
+    thSaveCommitted: (n) => {
+      state.committed = wanted = Math.max(wanted, n);
+      copyToStorage();
+    },
     thQuit: () => { state.phase = "closed"; show("closed"); },
     thExit: (status) => { state.exitStatus = status; },
     thShare: share,

@@ -59,11 +59,11 @@ int main(int argc, char** argv) {
     th::registerEngineTypes();
     game::registerGameTypes();
 #ifdef __EMSCRIPTEN__
-    // The page's animation frames go on calling the game after main returns: it lives on the heap.
+    // The page's animation frames go on calling the game after main returns: it lives on the heap. A
+    // console script (--headless) runs to its end right here, as on the desktop.
     th::App& app = *new th::App(*options);
     th::installHouseExpander(app.sceneFiles());
     app.lookAtHandler = [&app](th::Node& target, std::string& err) { return lookAt(app.world(), target, err); };
-    th::prepareBrowserRun(app);
     int status = app.run();
     if (options->headless) th::browserRunEnded(status);
     return status;

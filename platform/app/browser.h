@@ -4,8 +4,6 @@ namespace th {
 
 class App;
 
-// Before App::run: a console script's run yields to the page now and then.
-void prepareBrowserRun(App& app);
 // After App::run of a console script: tells the page the exit status.
 void browserRunEnded(int status);
 

@@ -7,11 +7,14 @@
 #include <emscripten/html5.h>
 #include <SDL.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "platform/app/app.h"
+#include "platform/app/console.h"
 #include "platform/app/front_end.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -120,7 +123,6 @@ public:
         th_web_link_sdl_helpers();
         loop.app = &app;
         loop.lastSeconds = emscripten_get_now() / 1000.0;
-        loop.reportedCommits = app.store().fileCommits();
         ShareSheet::setPresenter(std::make_shared<BrowserSharePresenter>());
         // Frames come from requestAnimationFrame; this returns at once and the game lives on.
         emscripten_set_main_loop_arg(frame, nullptr, 0, 0);
@@ -136,10 +138,39 @@ std::unique_ptr<FrontEnd> makeWindowFrontEnd() { return std::make_unique<Browser
 
 // Called by the page.
 extern "C" {
+// One automation-console line against the running game (the test harness aims with look-at and reads
+// fields and keys this way; its touches are real ones). Commands that run frames run them at once,
+// at the fixed frame time. Gives the line's output; an error line when it stopped.
+EMSCRIPTEN_KEEPALIVE const char* th_web_console(const char* line) {
+    static std::string result;
+    result.clear();
+    if (!th::loop.app) return "ERROR: the game is not running";
+    std::ostringstream out;
+    th::Console console(*th::loop.app, out);
+    console.runLine(line, 1);
+    result = out.str();
+    return result.c_str();
+}
+// Where a shown UI object's centre is on the page, in CSS pixels from the top left ("X Y"); empty
+// when nothing shown matches.
+EMSCRIPTEN_KEEPALIVE const char* th_web_ui_point(const char* selector) {
+    static std::string result;
+    result.clear();
+    if (!th::loop.app) return "";
+    std::ostringstream none;
+    th::Console console(*th::loop.app, none);
+    th::Node* n = console.select(selector);
+    if (!n || !n->shown()) return "";
+    auto p = th::loop.app->screenCenter(*n);
+    if (!p) return "";
+    float height = th::loop.app->input().uiSpace().window.y;  // SDL's window units are CSS pixels
+    result = std::to_string(p->x) + " " + std::to_string(height - p->y);
+    return result.c_str();
+}
 // The tab is hidden or the page is going away: commit now and copy it to storage.
 EMSCRIPTEN_KEEPALIVE void th_web_flush() {
     if (!th::loop.app || th::loop.stopped) return;
-    th::loop.app->flushStore();
+    if (!th::loop.app->store().flush()) std::fprintf(stderr, "save: the commit failed; it stays pending\n");
     th::passCommitsOn(*th::loop.app);
 }
 // The phone's back gesture or the browser's back button: the game's back key, pressed and released.
@@ -149,18 +180,6 @@ EMSCRIPTEN_KEEPALIVE void th_web_back() {
 }
 
 namespace th {
-
-void prepareBrowserRun(App& app) {
-    if (!app.options().headless) return;
-    // A console script runs its frames back to back, as on the desktop; every 25 ms it hands the
-    // browser its thread for a moment (the page stays responsive and shows the output).
-    app.world().addPhaseHook(Phase::Late, [last = emscripten_get_now()](World&) mutable {
-        double now = emscripten_get_now();
-        if (now - last < 25) return;
-        emscripten_sleep(0);
-        last = emscripten_get_now();
-    });
-}
 
 void browserRunEnded(int status) {
     EM_ASM({ if (Module.thExit) Module.thExit($0); }, status);

@@ -12,27 +12,6 @@
 
 namespace th {
 
-#if defined(__cpp_lib_to_chars)
-
-namespace {
-template <class T>
-std::string viaStd(T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-}  // namespace
-
-std::string shortestText(float v) { return viaStd(v); }
-std::string shortestText(double v) { return viaStd(v); }
-
-bool parseNumberText(std::string_view s, float& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-#else
-
 namespace {
 // The fewest significant digits that read back as v, then the shorter of the plain and the exponent
 // form of those digits (the plain one on a tie), as std::to_chars chooses.
@@ -58,7 +37,10 @@ std::string shortest(T v) {
     int n = int(mantissa.size());
     std::string plain;
     if (exponent >= n - 1) {
-        plain = mantissa + std::string(std::size_t(exponent - (n - 1)), '0');
+        // A whole number in plain form is written exactly, not as its short digits padded with zeros.
+        char whole[400];
+        std::snprintf(whole, sizeof whole, "%.0f", std::fabs(double(v)));
+        plain = whole;
     } else if (exponent >= 0) {
         plain = mantissa.substr(0, std::size_t(exponent + 1)) + "." + mantissa.substr(std::size_t(exponent + 1));
     } else {
@@ -69,10 +51,10 @@ std::string shortest(T v) {
 }
 }  // namespace
 
-std::string shortestText(float v) { return shortest(v); }
-std::string shortestText(double v) { return shortest(v); }
+std::string portableShortestText(float v) { return shortest(v); }
+std::string portableShortestText(double v) { return shortest(v); }
 
-bool parseNumberText(std::string_view s, float& out) {
+bool portableParseNumberText(std::string_view s, float& out) {
     if (s.empty() || s[0] == '+' || std::isspace(static_cast<unsigned char>(s[0]))) return false;
     for (char c : s)
         if (c == 'x' || c == 'X') return false;
@@ -80,11 +62,33 @@ bool parseNumberText(std::string_view s, float& out) {
     char* end = nullptr;
     errno = 0;
     float v = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || (errno == ERANGE && std::isinf(v))) return false;
+    if (end != text.c_str() + text.size() || (errno == ERANGE && (std::isinf(v) || v == 0))) return false;
     out = v;
     return true;
 }
 
+#if defined(__cpp_lib_to_chars)
+
+namespace {
+template <class T>
+std::string viaStd(T v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+}  // namespace
+
+std::string shortestText(float v) { return viaStd(v); }
+std::string shortestText(double v) { return viaStd(v); }
+
+bool parseNumberText(std::string_view s, float& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+#else
+std::string shortestText(float v) { return portableShortestText(v); }
+std::string shortestText(double v) { return portableShortestText(v); }
+bool parseNumberText(std::string_view s, float& out) { return portableParseNumberText(s, out); }
 #endif
 
 }  // namespace th

@@ -13,4 +13,10 @@ std::string shortestText(double v);
 // False for text that is not a whole number in plain or exponent form, or out of range.
 bool parseNumberText(std::string_view s, float& out);
 
+// The same, built on printf and strtod: what a library without the overloads gets (tested against
+// the standard calls where they exist).
+std::string portableShortestText(float v);
+std::string portableShortestText(double v);
+bool portableParseNumberText(std::string_view s, float& out);
+
 }  // namespace th
