@@ -27,7 +27,7 @@ void rayCastSript::CleanDirt(Node* patch) {
     IsCleaning = true;
     click = false;
     setMopAnimation(*this, true);
-    startRoutine(Fade(patch));
+    cleaningRun = startRoutine(Fade(patch));
 }
 
 th::Routine rayCastSript::Fade(Node* patch) {
@@ -48,8 +48,9 @@ th::Routine rayCastSript::Fade(Node* patch) {
         f -= 0.01f;
     }
     IsCleaning = false;
+    cleaningRun = 0;
     setMopAnimation(*this, false);
-    if (!target) {  // the house went away mid-run: nothing left to count
+    if (!target || leavingPlay(*target)) {  // the house went away mid-run: nothing left to count
         MopReturn();
         co_return;
     }

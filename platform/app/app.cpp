@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -120,9 +121,16 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
     return o;
 }
 
+std::uint64_t AppOptions::randomSeed() const {
+    if (seed) return *seed;
+    if (headless) return 1;
+    std::random_device entropy;
+    return (std::uint64_t(entropy()) << 32) ^ std::uint64_t(entropy());
+}
+
 App::App(AppOptions options) : options_(std::move(options)) {
     if (options_.contentDir.empty()) options_.contentDir = TH_DEFAULT_CONTENT_DIR;
-    Random::seed(options_.seed);
+    Random::seed(options_.randomSeed());
     if (!options_.dataDir.empty()) AppServices::setDataFolder(options_.dataDir);
     AppServices::settings() = ServiceSettings::load(options_.contentDir / "settings/app.json");
     if (options_.headless) AppServices::settings().urlOpenMode = UrlOpenMode::Record;
