@@ -1,6 +1,7 @@
 #include "platform/app/app.h"
 
 #include "platform/app/front_end.h"
+#include "platform/app/quit_signals.h"
 
 #include <cctype>
 #include <cstring>
@@ -220,7 +221,13 @@ int App::run() {
         return 2;
     }
     auto frontEnd = options_.headless ? makeHeadlessFrontEnd() : makeWindowFrontEnd();
-    return frontEnd->run(*this);
+    int status = frontEnd->run(*this);
+    if (int signal = quitSignal()) {
+        // The front end has quit (and committed); the exit status says the run was stopped.
+        Log::info(std::string("stopped by ") + quitSignalName(signal));
+        return 128 + signal;
+    }
+    return status;
 }
 
 int App::runScript(std::istream& script, std::ostream& out) {
@@ -380,7 +387,7 @@ void App::quit() {
     flushStore();
 }
 
-bool App::quitRequested() { return quitting_ || AppServices::quitRequested(); }
+bool App::quitRequested() { return quitting_ || AppServices::quitRequested() || quitSignal() != 0; }
 
 void App::flushStore() {
     if (store_) store_->flush();
