@@ -139,6 +139,8 @@ TEST_F(WorldTest, SetDownIsRefusedWhileTheGhostOverlapsAnItemOrADoorSpace) {
         c->click = true;
         frame();
         EXPECT_TRUE(prompting("The Space is occupied"));
+        Node* hint = c->instructionPanel->child(0);
+        EXPECT_FALSE(hint->activeSelf()) << "the message stands in the carry hint's place";
         EXPECT_EQ(ghost(), g);
         EXPECT_FALSE(it->activeSelf());
         run(0.44);
@@ -146,6 +148,7 @@ TEST_F(WorldTest, SetDownIsRefusedWhileTheGhostOverlapsAnItemOrADoorSpace) {
         run(0.1);
         EXPECT_FALSE(c->actionCall_textPanel->activeSelf());
         EXPECT_EQ(c->text->text(), "");
+        EXPECT_TRUE(hint->activeSelf());
 
         // Pulled back out it is free again, and the next tap sets it down there.
         game::setLookRotation({-1, 0});
