@@ -1,5 +1,6 @@
 #include "platform/app/app.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -15,6 +16,7 @@
 #include "platform/render/png.h"
 #include "platform/render/render_types.h"
 #include "platform/render/renderer.h"
+#include "platform/render/screen.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/joystick.h"
@@ -42,6 +44,7 @@ namespace th {
 
 // The engine's optional systems live here, so this header stays free of their backends.
 struct App::Modules {
+    Screen screen;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Input> input;
     std::unique_ptr<PhysicsWorld> physics;
@@ -53,7 +56,7 @@ struct App::Modules {
 
 const char* AppOptions::usage() {
     return "usage: tidyholm [--headless [--script FILE|-] [--render]] [--data-dir DIR] [--seed N] [--dt SECONDS]\n"
-           "                [--size WxH] [--content DIR] [--frames N]\n";
+           "                [--size WxH] [--safe-area L,T,R,B] [--content DIR] [--frames N]\n";
 }
 
 std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& error) {
@@ -107,6 +110,15 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
                 return error = "--size needs WxH, e.g. 1280x720", std::nullopt;
             o.width = w;
             o.height = h;
+        } else if (a == "--safe-area") {
+            const char* v = value("L,T,R,B");
+            if (!v) return std::nullopt;
+            Insets in;
+            char end = 0;
+            if (std::sscanf(v, "%f,%f,%f,%f%c", &in.left, &in.top, &in.right, &in.bottom, &end) != 4 ||
+                !(in.left >= 0 && in.top >= 0 && in.right >= 0 && in.bottom >= 0))
+                return error = "--safe-area needs four pixel counts L,T,R,B, e.g. 90,0,90,40", std::nullopt;
+            o.safeArea = in;
         } else if (a == "--help" || a == "-h") {
             error = "";
             return std::nullopt;
@@ -133,6 +145,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     scenes_ = std::make_unique<SceneFiles>(options_.contentDir);
     store_ = std::make_unique<Store>(Store::open(AppServices::dataFolder() / "save.db"));
     modules_ = std::make_unique<Modules>();
+    modules_->screen.setSize(Vec2(options_.width, options_.height), Vec2(options_.width, options_.height));
+    if (options_.safeArea) modules_->screen.setSafeArea(*options_.safeArea);
+    world_->setService<Screen>(&modules_->screen);
     modules_->audio = std::make_unique<AudioSystem>();
     modules_->input = std::make_unique<Input>();
     modules_->input->install(*world_);  // before the UI, which reads the frame's pointer actions
@@ -150,9 +165,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
         modules_->display = Display::create(d);
         if (modules_->display) {
             modules_->renderer = std::make_unique<Renderer>(*world_, *modules_->display);
-            modules_->input->setUiSpace(modules_->renderer->uiSpace());
+            modules_->screen.setSize(Vec2(modules_->display->drawableSize()), Vec2(modules_->display->windowSize()));
         }
     }
+    applyScreen();
     if (!options_.headless) {
         modules_->input->setCursorHook(Input::applyCursorToSdl);
         // Gamepads: the left stick walks, the right stick looks, A taps, B or Back is the back key.
@@ -266,6 +282,7 @@ int App::runDesktop() {
         return 1;
     }
     Input& input = *modules_->input;
+    refreshDesktopScreen();
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
     int frames = 0;
@@ -283,7 +300,9 @@ int App::runDesktop() {
                 default: break;
             }
             input.pumpSdlEvent(e);
+            if (e.type == SDL_WINDOWEVENT) refreshDesktopScreen();
         }
+        applyScreen();
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = double(now - last) / freq;
         last = now;
@@ -297,6 +316,7 @@ int App::runDesktop() {
 }
 
 void App::step() {
+    applyScreen();
     AdNetwork::shared().update(options_.dt);
     world_->frame(options_.dt);
     if (!scenes_->lastError().empty() && !sceneError_) {
@@ -305,10 +325,46 @@ void App::step() {
     }
 }
 
+Screen& App::screen() { return modules_->screen; }
+
+void App::applyScreen() {
+    if (screenVersion_ == modules_->screen.version()) return;
+    screenVersion_ = modules_->screen.version();
+    modules_->input->setUiSpace(modules_->screen.space());
+}
+
 namespace {
-// Screen pixels with the origin at the bottom left (the console's) to the UI reference space and back.
+// What of a full-screen window lies outside its display's usable bounds (a phone's cut-outs and bars),
+// as insets; a desktop window gets none, wherever it is dragged.
+Insets platformSafeArea(SDL_Window* w) {
+    if (!w || !(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN)) return {};
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(w), &usable) != 0) return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    SDL_GetWindowSize(w, &width, &height);
+    Insets in;
+    in.left = float(std::max(0, usable.x - x));
+    in.top = float(std::max(0, usable.y - y));
+    in.right = float(std::max(0, x + width - (usable.x + usable.w)));
+    in.bottom = float(std::max(0, y + height - (usable.y + usable.h)));
+    return in;
+}
+}  // namespace
+
+void App::refreshDesktopScreen() {
+    Display& d = *modules_->display;
+    modules_->screen.setSize(Vec2(d.drawableSize()), Vec2(d.windowSize()));
+    modules_->screen.setSafeArea(options_.safeArea ? *options_.safeArea : platformSafeArea(d.window()));
+}
+
+namespace {
+// Screen pixels with the origin at the bottom left (the console's) to UI units and back.
 Vec2 screenToUi(const UiSpace& s, Vec2 p) { return s.windowToUi({p.x, s.window.y - p.y}); }
-Vec2 uiToScreen(const UiSpace& s, Vec2 ui) { return s.uiToDrawable(ui) * (s.window / s.drawable); }
+Vec2 uiToScreen(const UiSpace& s, Vec2 ui) {
+    Vec2 w = s.uiToWindow(ui);
+    return {w.x, s.window.y - w.y};
+}
 
 bool knownKey(const std::string& name) {
     static const char* named[] = {"Space", "Escape", "Return", "Tab", "Backspace", "LeftShift", "RightShift",
