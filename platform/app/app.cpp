@@ -1,6 +1,7 @@
 #include "platform/app/app.h"
 
-#include <algorithm>
+#include "platform/app/front_end.h"
+
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -23,7 +24,6 @@
 #include "platform/widgets/ui_rect.h"
 #include "platform/widgets/ui_system.h"
 
-#include <SDL.h>
 #include "platform/services/adnet.h"
 #include "platform/services/adnet_settings.h"
 #include "platform/core/random.h"
@@ -169,11 +169,6 @@ App::App(AppOptions options) : options_(std::move(options)) {
         }
     }
     applyScreen();
-    if (!options_.headless) {
-        modules_->input->setCursorHook(Input::applyCursorToSdl);
-        // Gamepads: the left stick walks, the right stick looks, A taps, B or Back is the back key.
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log::info(std::string("no gamepad support: ") + SDL_GetError());
-    }
     installStore(*world_, *store_);
 }
 
@@ -231,7 +226,8 @@ int App::run() {
         std::cout << "ERROR scene: " << error << "\n";
         return 2;
     }
-    return options_.headless ? runHeadless() : runDesktop();
+    auto frontEnd = options_.headless ? makeHeadlessFrontEnd() : makeWindowFrontEnd();
+    return frontEnd->run(*this);
 }
 
 int App::runScript(std::istream& script, std::ostream& out) {
@@ -240,91 +236,38 @@ int App::runScript(std::istream& script, std::ostream& out) {
         out << "ERROR scene: " << error << "\n";
         return 2;
     }
+    int status = runConsole(script, out);
+    quit();
+    return status;
+}
+
+int App::runConsole(std::istream& script, std::ostream& out) {
     Console console(*this, out);
     int status = console.run(script);
-    if (sceneError_) {
-        out << "ERROR scene: " << scenes_->lastError() << "\n";
-        status = 2;
-    }
-    quit();
-    return status;
+    return reportSceneError(out) ? 2 : status;
 }
 
-int App::runHeadless() {
-    int status = 0;
-    if (!options_.script.empty()) {
-        Console console(*this, std::cout);
-        if (options_.script == "-") {
-            status = console.run(std::cin);
-        } else {
-            std::ifstream in(options_.script);
-            if (!in) {
-                std::cout << "ERROR: cannot read " << options_.script << "\n";
-                return 2;
-            }
-            status = console.run(in);
-        }
-    } else {
-        int frames = options_.maxFrames >= 0 ? options_.maxFrames : int(std::lround(5.0 / options_.dt));
-        for (int i = 0; i < frames && !quitRequested(); ++i) step();
-    }
-    if (sceneError_) {
-        std::cout << "ERROR scene: " << scenes_->lastError() << "\n";
-        status = 2;
-    }
-    quit();
-    return status;
+bool App::reportSceneError(std::ostream& out) {
+    if (!sceneError_) return false;
+    out << "ERROR scene: " << scenes_->lastError() << "\n";
+    return true;
 }
 
-int App::runDesktop() {
-    if (!modules_->display || !modules_->renderer) {
-        std::cerr << "tidyholm: no window could be opened (is a display available? try --headless)\n";
-        return 1;
-    }
-    Input& input = *modules_->input;
-    refreshDesktopScreen();
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double freq = double(SDL_GetPerformanceFrequency());
-    int frames = 0;
-    while (!quitRequested()) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT: quit(); break;  // closing the window quits as the exit confirmation does
-                case SDL_APP_WILLENTERBACKGROUND:
-                case SDL_APP_TERMINATING: flushStore(); break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                        flushStore();
-                    break;
-                default: break;
-            }
-            input.pumpSdlEvent(e);
-            if (e.type == SDL_WINDOWEVENT) refreshDesktopScreen();
-        }
-        applyScreen();
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = double(now - last) / freq;
-        last = now;
-        AdNetwork::shared().update(dt);
-        world_->frame(dt);
-        modules_->display->swap();
-        if (options_.maxFrames >= 0 && ++frames >= options_.maxFrames) quit();
-    }
-    quit();
-    return 0;
+void App::frame(double dt) {
+    applyScreen();
+    AdNetwork::shared().update(dt);
+    world_->frame(dt);
 }
 
 void App::step() {
-    applyScreen();
-    AdNetwork::shared().update(options_.dt);
-    world_->frame(options_.dt);
+    frame(options_.dt);
     if (!scenes_->lastError().empty() && !sceneError_) {
         sceneError_ = true;
         AppServices::requestQuit();
     }
 }
 
+Display* App::display() { return modules_->display.get(); }
 Screen& App::screen() { return modules_->screen; }
 
 void App::applyScreen() {
@@ -332,31 +275,8 @@ void App::applyScreen() {
     screenVersion_ = modules_->screen.version();
     modules_->input->setUiSpace(modules_->screen.space());
 }
-
-namespace {
-// What of a full-screen window lies outside its display's usable bounds (a phone's cut-outs and bars),
-// as insets; a desktop window gets none, wherever it is dragged.
-Insets platformSafeArea(SDL_Window* w) {
-    if (!w || !(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN)) return {};
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(w), &usable) != 0) return {};
-    int x = 0, y = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(w, &x, &y);
-    SDL_GetWindowSize(w, &width, &height);
-    Insets in;
-    in.left = float(std::max(0, usable.x - x));
-    in.top = float(std::max(0, usable.y - y));
-    in.right = float(std::max(0, x + width - (usable.x + usable.w)));
-    in.bottom = float(std::max(0, y + height - (usable.y + usable.h)));
-    return in;
-}
-}  // namespace
-
-void App::refreshDesktopScreen() {
-    Display& d = *modules_->display;
-    modules_->screen.setSize(Vec2(d.drawableSize()), Vec2(d.windowSize()));
-    modules_->screen.setSafeArea(options_.safeArea ? *options_.safeArea : platformSafeArea(d.window()));
-}
+Input& App::input() { return *modules_->input; }
+bool App::rendering() const { return modules_->renderer != nullptr; }
 
 namespace {
 // Screen pixels with the origin at the bottom left (the console's) to UI units and back.

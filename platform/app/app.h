@@ -1,6 +1,6 @@
 #pragma once
-// The app around the game: options, the engine's services, the frame loop of the desktop and the
-// headless front ends, and the automation console's host.
+// The app around the game: options, the wiring of the engine's modules, one frame (`step`, `frame`) and
+// the automation console's host. The loop around the frames is a front end's (front_end.h).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +13,8 @@
 
 namespace th {
 
+class Display;
+class Input;
 class SceneFiles;
 class Screen;
 class Store;
@@ -39,10 +41,13 @@ public:
     explicit App(AppOptions options);
     ~App() override;
 
-    // Loads the start scene and runs until quit; returns the process exit status.
+    // Loads the start scene and runs the front end the options ask for until quit; returns the
+    // process exit status.
     int run();
     // Loads the start scene and runs a console script, writing its output to out; then quits.
     int runScript(std::istream& script, std::ostream& out);
+    // Runs a console script on the loaded game (a front end's part of runScript); returns its status.
+    int runConsole(std::istream& script, std::ostream& out);
 
     World& world() override { return *world_; }
     Store& store() override { return *store_; }
@@ -74,13 +79,19 @@ public:
     // Commits the store, as when the app goes to the background or quits.
     void flushStore();
 
+    // For front ends: one frame of dt seconds on the clock (step() is one of the fixed frame time and
+    // also stops the run on a scene error); the window, if one was made; whether frames are drawn.
+    void frame(double dt);
+    Display* display();
+    Input& input();
+    bool rendering() const;
+    // Writes the scene error that stopped the run, if any; true when there was one.
+    bool reportSceneError(std::ostream& out);
+
 private:
     bool startUp(std::string& error);
-    int runHeadless();
-    int runDesktop();
     void loadProjectSettings();
-    void applyScreen();           // hands a changed screen to input
-    void refreshDesktopScreen();  // the window's size and safe area
+    void applyScreen();  // hands a changed screen to input
 
     AppOptions options_;
     std::unique_ptr<World> world_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -153,6 +154,7 @@ TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
         {"key tap NoSuchKey\n", "ERROR line 1: unknown key NoSuchKey\n"},
         {"walk-to 1\n", "ERROR line 1: usage: walk-to X Z [SECONDS]\n"},
         {"walk-to 1 2\n", "ERROR line 1: walk-to: no object tagged Player\n"},
+        {"store-dump all\n", "ERROR line 1: usage: store-dump\n"},
     };
     for (auto& [script, expected] : cases) {
         std::string out;
@@ -167,6 +169,24 @@ TEST_F(ConsoleTest, ABadSceneIsAnError) {
     EXPECT_EQ(run("frames 30\n", out), 2);
     EXPECT_NE(out.find("ERROR scene: "), std::string::npos);
     EXPECT_NE(out.find("SampleScene.json: /X: unknown component type \"Nope\""), std::string::npos) << out;
+}
+
+// docs/automation.md is the console's manual: its command table lists exactly the commands the console
+// knows, each row starting with the command's name in backquotes.
+TEST(ConsoleCommands, TheManualListsExactlyTheCommandTable) {
+    std::ifstream in(TH_AUTOMATION_DOC);
+    ASSERT_TRUE(in) << TH_AUTOMATION_DOC;
+    std::set<std::string> documented, known;
+    std::string line;
+    bool inCommands = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) inCommands = line == "## Commands";
+        if (!inCommands || line.rfind("| `", 0) != 0) continue;
+        std::size_t end = line.find_first_of(" `", 3);
+        documented.insert(line.substr(3, end - 3));
+    }
+    for (const auto& c : Console::commands()) EXPECT_TRUE(known.insert(c.name).second) << "twice: " << c.name;
+    EXPECT_EQ(documented, known);
 }
 
 // The real binary: the same script, seed and data folder give the same output byte for byte, and the
