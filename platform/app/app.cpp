@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -18,6 +19,7 @@
 #include "platform/render/png.h"
 #include "platform/render/render_types.h"
 #include "platform/render/renderer.h"
+#include "platform/render/screen.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/joystick.h"
@@ -44,6 +46,7 @@ namespace th {
 
 // The engine's optional systems live here, so this header stays free of their backends.
 struct App::Modules {
+    Screen screen;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Input> input;
     std::unique_ptr<PhysicsWorld> physics;
@@ -55,7 +58,7 @@ struct App::Modules {
 
 const char* AppOptions::usage() {
     return "usage: tidyholm [--headless [--script FILE|-] [--render]] [--data-dir DIR] [--seed N] [--dt SECONDS]\n"
-           "                [--size WxH] [--content DIR] [--frames N]\n";
+           "                [--size WxH] [--safe-area L,T,R,B] [--content DIR] [--frames N]\n";
 }
 
 std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& error) {
@@ -109,6 +112,15 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
                 return error = "--size needs WxH, e.g. 1280x720", std::nullopt;
             o.width = w;
             o.height = h;
+        } else if (a == "--safe-area") {
+            const char* v = value("L,T,R,B");
+            if (!v) return std::nullopt;
+            Insets in;
+            char end = 0;
+            if (std::sscanf(v, "%f,%f,%f,%f%c", &in.left, &in.top, &in.right, &in.bottom, &end) != 4 ||
+                !(in.left >= 0 && in.top >= 0 && in.right >= 0 && in.bottom >= 0))
+                return error = "--safe-area needs four pixel counts L,T,R,B, e.g. 90,0,90,40", std::nullopt;
+            o.safeArea = in;
         } else if (a == "--help" || a == "-h") {
             error = "";
             return std::nullopt;
@@ -121,9 +133,16 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
     return o;
 }
 
+std::uint64_t AppOptions::randomSeed() const {
+    if (seed) return *seed;
+    if (headless) return 1;
+    std::random_device entropy;
+    return (std::uint64_t(entropy()) << 32) ^ std::uint64_t(entropy());
+}
+
 App::App(AppOptions options) : options_(std::move(options)) {
     if (options_.contentDir.empty()) options_.contentDir = TH_DEFAULT_CONTENT_DIR;
-    Random::seed(options_.seed);
+    Random::seed(options_.randomSeed());
     if (!options_.dataDir.empty()) AppServices::setDataFolder(options_.dataDir);
     AppServices::settings() = ServiceSettings::load(options_.contentDir / "settings/app.json");
     if (options_.headless) AppServices::settings().urlOpenMode = UrlOpenMode::Record;
@@ -135,6 +154,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     scenes_ = std::make_unique<SceneFiles>(options_.contentDir);
     store_ = std::make_unique<Store>(Store::open(AppServices::dataFolder() / "save.db"));
     modules_ = std::make_unique<Modules>();
+    modules_->screen.setSize(Vec2(options_.width, options_.height), Vec2(options_.width, options_.height));
+    if (options_.safeArea) modules_->screen.setSafeArea(*options_.safeArea);
+    world_->setService<Screen>(&modules_->screen);
     modules_->audio = std::make_unique<AudioSystem>();
     modules_->input = std::make_unique<Input>();
     modules_->input->install(*world_);  // before the UI, which reads the frame's pointer actions
@@ -152,9 +174,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
         modules_->display = Display::create(d);
         if (modules_->display) {
             modules_->renderer = std::make_unique<Renderer>(*world_, *modules_->display);
-            modules_->input->setUiSpace(modules_->renderer->uiSpace());
+            modules_->screen.setSize(Vec2(modules_->display->drawableSize()), Vec2(modules_->display->windowSize()));
         }
     }
+    applyScreen();
     installStore(*world_, *store_);
 }
 
@@ -246,6 +269,7 @@ bool App::reportSceneError(std::ostream& out) {
 }
 
 void App::frame(double dt) {
+    applyScreen();
     AdNetwork::shared().update(dt);
     world_->frame(dt);
 }
@@ -259,13 +283,23 @@ void App::step() {
 }
 
 Display* App::display() { return modules_->display.get(); }
+Screen& App::screen() { return modules_->screen; }
+
+void App::applyScreen() {
+    if (screenVersion_ == modules_->screen.version()) return;
+    screenVersion_ = modules_->screen.version();
+    modules_->input->setUiSpace(modules_->screen.space());
+}
 Input& App::input() { return *modules_->input; }
 bool App::rendering() const { return modules_->renderer != nullptr; }
 
 namespace {
-// Screen pixels with the origin at the bottom left (the console's) to the UI reference space and back.
+// Screen pixels with the origin at the bottom left (the console's) to UI units and back.
 Vec2 screenToUi(const UiSpace& s, Vec2 p) { return s.windowToUi({p.x, s.window.y - p.y}); }
-Vec2 uiToScreen(const UiSpace& s, Vec2 ui) { return s.uiToDrawable(ui) * (s.window / s.drawable); }
+Vec2 uiToScreen(const UiSpace& s, Vec2 ui) {
+    Vec2 w = s.uiToWindow(ui);
+    return {w.x, s.window.y - w.y};
+}
 
 bool knownKey(const std::string& name) {
     static const char* named[] = {"Space", "Escape", "Return", "Tab", "Backspace", "LeftShift", "RightShift",
