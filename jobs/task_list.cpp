@@ -56,6 +56,9 @@ float progressFill(int taskDone, int totalTasks) {
 }
 
 namespace {
+// In the 720-high reference space: just above the action prompt, below the middle of the view.
+constexpr float kNoticeRestY = 270;
+
 Node* progressChild(const rayCastSript& c, std::size_t i) {
     Node* widget = c.scrollView ? c.scrollView->child(0) : nullptr;
     return widget ? widget->child(i) : nullptr;
@@ -84,6 +87,12 @@ void showPrompt(rayCastSript& c, const char* s) {
 }
 
 std::string roomOf(const Node& n) { return n.parent() ? n.parent()->name() : std::string(); }
+
+bool leavingPlay(const Node& n) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p->destroyPending()) return true;
+    return false;
+}
 
 std::string currentHashKey(const rayCastSript& c, const Node& n) { return progress::HashKey(n, c.HouseName, c.OpenedEmail); }
 
@@ -179,7 +188,9 @@ void rayCastSript::IsAllTaskCompleted(std::string ParentName) {
 
     auto* tweens = world().service<th::Tweens>();
     if (!tweens) return;
-    float restY = MainMenu ? MainMenu->position().y / 2 : notice->position().y;
+    // The notice rests wholly on screen, between the prompt and the middle of the view (half the
+    // main menu's height would put its middle on the screen's bottom edge).
+    const float restY = kNoticeRestY;
     // Slide in, hold, shrink away, then park shrunk at -150 and regain full size for the next room.
     tweens->move(notice, {0, restY, 0}, 1.0).axes(th::Axis::Y);
     tweens->scale(notice, th::Vec3(0.0f), 1.0).delay(2.0);
