@@ -149,6 +149,9 @@ void rayCastSript::EscapeResponse() {
 
 void rayCastSript::Reset() {
     ClickSound();
+    // A cleaning run ends with its house: its patch goes, and the next view-ray step must not take the
+    // run for one interrupted by a look away.
+    if (IsCleaning) InterruptCleaning();
     setPlayerControllerEnabled(*this, false);
     placePlayer(*this);
     // A carry ends with the house it belongs to; the tool menu starts collapsed in the next one.

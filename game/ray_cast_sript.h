@@ -47,6 +47,7 @@ public:
     static inline bool is_Casting = true;
     Ref<Node> prevDetecet;
     bool IsCleaning = false;
+    th::RoutineId cleaningRun = 0;  // the fade routine of the cleaning run in progress
     bool click = false;
     Ref<th::Text> text;
     Ref<Node> actionCall_textPanel;
@@ -144,6 +145,9 @@ public:
     void setPrompt(const std::string& s);   // the prompt text, and the panel shown as the setting says
     void ClearActionPrompt();
     void MopReturn();
+    // Ends the cleaning run in progress: its fade stops where it is (no other routine of the controller
+    // stops with it), the mop stops and returns to rest.
+    void InterruptCleaning();
     void ToggleName(Node* door);
     th::Routine PopUpMsg(Node* label);
     bool uiControlSelected() const;          // an interface control is currently selected

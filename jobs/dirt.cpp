@@ -30,7 +30,7 @@ void rayCastSript::CleanDirt(Node* patch) {
     // as having left it in this same frame.
     prevDetecet = patch;
     setMopAnimation(*this, true);
-    startRoutine(Fade(patch));
+    cleaningRun = startRoutine(Fade(patch));
 }
 
 th::Routine rayCastSript::Fade(Node* patch) {
@@ -51,8 +51,9 @@ th::Routine rayCastSript::Fade(Node* patch) {
         f -= 0.01f;
     }
     IsCleaning = false;
+    cleaningRun = 0;
     setMopAnimation(*this, false);
-    if (!target) {  // the house went away mid-run: nothing left to count
+    if (!target || leavingPlay(*target)) {  // the house went away mid-run: nothing left to count
         MopReturn();
         co_return;
     }

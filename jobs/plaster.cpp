@@ -88,7 +88,7 @@ void rayCastSript::MoveToOrg() {
 }
 
 void rayCastSript::Plasted(Node* wall) {
-    if (!wall) return;
+    if (!wall || leavingPlay(*wall)) return;
     wall->setTag("Untagged");
     prefs().setInt(progress::isPlastedKey(currentHashKey(*this, *wall)), 1);
     if (auto* renderer = wall->getComponent<th::MeshRenderer>()) {

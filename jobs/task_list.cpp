@@ -88,6 +88,12 @@ void showPrompt(rayCastSript& c, const char* s) {
 
 std::string roomOf(const Node& n) { return n.parent() ? n.parent()->name() : std::string(); }
 
+bool leavingPlay(const Node& n) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p->destroyPending()) return true;
+    return false;
+}
+
 std::string currentHashKey(const rayCastSript& c, const Node& n) { return progress::HashKey(n, c.HouseName, c.OpenedEmail); }
 
 namespace {

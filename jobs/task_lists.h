@@ -41,6 +41,9 @@ void showPrompt(rayCastSript& c, const char* s);
 
 // The name of n's parent (the room of a task object); "" without one.
 std::string roomOf(const Node& n);
+// Whether n or its house is being destroyed this frame: a flight, stroke or fade that ends in the
+// frame its house was left counts nothing, so no key of the old house lands under the next one's name.
+bool leavingPlay(const Node& n);
 // The store key of a task object built from the house and job in play now.
 std::string currentHashKey(const rayCastSript& c, const Node& n);
 

@@ -10,6 +10,13 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
+# The README's play command, headless, in this checkout: it must start the game and play the boot
+# script to the letter (it reuses build/, so it costs seconds).
+boot_dir=$(mktemp -d)
+tools/run.sh --headless --script tests/scripts/boot.script --data-dir "$boot_dir/data" >"$boot_dir/out"
+diff -u tests/scripts/boot.expected "$boot_dir/out"
+rm -rf "$boot_dir"
+
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=ON -DTH_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -15,6 +15,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/png.h"
 #include "platform/render/render_backend.h"
+#include "platform/render/screen.h"
 #include "platform/services/app_services.h"
 
 namespace th {
@@ -186,6 +187,7 @@ Camera* Renderer::mainCamera() const {
 Light* Renderer::mainLight() const { return lights_.empty() ? nullptr : lights_.front(); }
 
 UiSpace Renderer::uiSpace() const {
+    if (auto* screen = world_.service<Screen>()) return screen->space();
     return UiSpace::fit(Vec2(display_.drawableSize()), Vec2(display_.windowSize()));
 }
 

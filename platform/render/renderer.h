@@ -62,10 +62,10 @@ public:
 
     // The UI draw list, read at each render; the caller keeps it alive (null: no UI).
     void setUiBatch(const UiBatch* batch) { ui_ = batch; }
+    // The world's Screen when it has one, else the display's size.
     UiSpace uiSpace() const;
     float uiScale() const { return uiSpace().scale; }
-    Vec2 uiOffset() const { return uiSpace().offset; }
-    // A pointer position in window units (origin top left) to the 1280 x 720 UI space.
+    // A pointer position in window units (origin top left) to UI units.
     Vec2 windowToUi(Vec2 windowPoint) const { return uiSpace().windowToUi(windowPoint); }
 
     Camera* mainCamera() const;

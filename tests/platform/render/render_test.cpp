@@ -372,7 +372,7 @@ TEST_F(RenderTest, ParticlesAndLinesAreDrawn) {
     EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {0, 0, 0}, 1));
 }
 
-TEST_F(RenderTest, UiQuadsLandOnTheirReferencePixelsAtEveryWindowShape) {
+TEST_F(RenderTest, UiQuadsLandOnTheirScaledPixelsAtEveryWindowShape) {
     UiBatch batch;
     auto quad = [&](Rect r, Color c, Rect clip = {}) {
         UiDrawCmd cmd;
@@ -417,10 +417,7 @@ TEST_F(RenderTest, UiQuadsLandOnTheirReferencePixelsAtEveryWindowShape) {
         EXPECT_TRUE(near(at(875, 405), {255, 255, 255}, 1)) << where;
         EXPECT_TRUE(near(at(225, 175), {255, 128, 128}, 2)) << where;
         EXPECT_TRUE(near(at(225, 300), {128, 128, 128}, 2)) << where;
-        if (s.offset.y > 0) {
-            EXPECT_TRUE(near(pixel(img, 5, size.y - 2), {0, 0, 0}, 0)) << where;  // letterbox bar
-        }
-        Vec2 p = renderer_->windowToUi({s.offset.x + 110 * s.scale, size.y - s.offset.y - 110 * s.scale});
+        Vec2 p = renderer_->windowToUi({110 * s.scale, size.y - 110 * s.scale});
         EXPECT_NEAR(p.x, 110, 0.01) << where;
         EXPECT_NEAR(p.y, 110, 0.01) << where;
         EXPECT_EQ(renderer_->stats().uiQuads, 5);
