@@ -4,6 +4,7 @@
 
 #include "game/game_types.h"
 #include "platform/app/app.h"
+#include "platform/app/quit_signals.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/app/browser.h"
 #endif
@@ -49,6 +50,7 @@ bool lookAt(th::World& w, th::Node& target, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    th::installQuitSignals();
     std::string error;
     auto options = th::AppOptions::parse(argc, argv, error);
     if (!options) {
