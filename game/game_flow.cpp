@@ -155,6 +155,7 @@ void rayCastSript::Reset() {
         for (std::size_t i = 0; i < screen->childCount(); ++i) world().destroy(screen->child(i));
     emails.clear();
     if (currHouse) world().destroy(currHouse.get());
+    show(BucketPurchaseConfirmation, false);  // nothing to buy a bucket for until the next house
     is_Casting = true;
     emailGenerated = true;
 }

@@ -69,6 +69,7 @@ public:
     int bucketPrice = 50;
     Ref<Node> BucketPurchaseConfirmation;
     Ref<Node> paintCoinsPopup;
+    Ref<Node> noRoomPopup;  // tells the player there is no room in view for a bought bucket (scene)
     Ref<th::Text> Cash;
     Ref<Node> dirt_Cleaning_PS;
     th::ResourceRef<th::Texture> RepaiedWallTexture;
@@ -191,6 +192,7 @@ public:
     void getBucket();
     void BuyBucket();
     void HidePaintCoinsPopup();
+    void HideNoRoomPopup();
 
     // ---- furniture turning and doors (world/) ----
     void RotateRight(bool isRotateRight);

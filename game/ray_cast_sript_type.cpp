@@ -45,6 +45,7 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.field("bucketPrice", &rayCastSript::bucketPrice);
     t.field("BucketPurchaseConfirmation", &rayCastSript::BucketPurchaseConfirmation);
     t.field("paintCoinsPopup", &rayCastSript::paintCoinsPopup);
+    t.field("noRoomPopup", &rayCastSript::noRoomPopup);
     t.field("Cash", &rayCastSript::Cash);
     t.field("dirt_Cleaning_PS", &rayCastSript::dirt_Cleaning_PS);
     t.field("RepaiedWallTexture", &rayCastSript::RepaiedWallTexture);
@@ -163,6 +164,7 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.method("getBucket", &rayCastSript::getBucket);
     t.method("BuyBucket", &rayCastSript::BuyBucket);
     t.method("HidePaintCoinsPopup", &rayCastSript::HidePaintCoinsPopup);
+    t.method("HideNoRoomPopup", &rayCastSript::HideNoRoomPopup);
     t.method("RotateRight", &rayCastSript::RotateRight);
     t.method("Rotation", &rayCastSript::Rotation);
     t.method("RotateCompleted", &rayCastSript::RotateCompleted);

@@ -27,6 +27,7 @@ void rayCastSript::openPanel(Node* panel) {
               tabScreeenPanel.get(), tabButton.get(), roomName.get(), emailpanel.get()},
              false);
     is_Casting = false;
+    show(BucketPurchaseConfirmation, false);  // goes with the tools it was opened from
     showMenuItems(*this, false);
     if (!panel) return;
     panel->setActive(true);

@@ -25,7 +25,7 @@ void BucketScript::onEnable() {
 }
 
 void BucketScript::onCollisionEnter(const th::Collision& c) {
-    if (c.node && c.node->compareTag("Floor")) Detected = true;
+    if (justBought && c.node && c.node->compareTag("Floor")) Detected = true;
 }
 
 void BucketScript::update() {
@@ -37,6 +37,7 @@ void BucketScript::update() {
     if (c && c->click) {
         rayCastSript::is_Casting = true;
         Detected = false;
+        justBought = false;
         c->click = false;
         show(c->toolsPanel, true);
         show(c->instructionPanel, false);
@@ -52,6 +53,7 @@ TH_DEFINE_TYPE(BucketScript) {
     t.field("camTransform", &BucketScript::camTransform);
     t.field("rayCaster", &BucketScript::rayCaster);
     t.field("Detected", &BucketScript::Detected);
+    t.field("justBought", &BucketScript::justBought);
     t.method("Move", &BucketScript::Move);
 }
 
