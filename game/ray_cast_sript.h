@@ -106,6 +106,7 @@ public:
     Ref<Node> MainMenu, pauseScreenPanel, settingsPanel, tabScreeenPanel, ExitConfoPanel;
     Ref<Node> BackgroundOverlay, LoadingScreen, instructionPanel;
     Ref<Node> joyStickPanel, toolsPanel, touchFieldPanel, exitButton, tabButton, roomName;
+    Ref<Node> pauseButton;  // the HUD's pause control: what the back key does, for phones without one
     Ref<Node> prevScreen;
 
     // ---- audio ----
@@ -117,8 +118,11 @@ public:
     bool isTutorialLoaded = false, isFirstTutorialShown = false, isJoystickTutorialDone = false,
          isTutorialCompleted = false;
     Ref<Node> ratePanel;
+    bool rateCardUp = false;  // the rating card is opening or open
+    bool rateCardOwed = false;  // a panel put the card away; it comes back when play resumes
     float right_Rot = 0;
     bool isRotating = false, isRotRight = false;
+    double turnedUntil = 0;  // the game time up to which the ghost has been turned
 
     // ---- game flow (game/) ----
     void start() override;
@@ -199,6 +203,13 @@ public:
     void Rotation();
     void RotateCompleted();
     void RevertObject();
+    // A furniture ghost is carried or a bought bucket is being placed: the tools stay away and the
+    // view ray off until it is set down, whatever panel opens and closes meanwhile.
+    bool carrying() const;
+    bool carryingGhost() const;
+    // Ends a carry without setting anything down (the house it belongs to is going away).
+    void EndCarry();
+    Ref<Node> placingBucket;  // the bucket being placed, set by the bucket itself
     void OpenDoor(Node* door);
     bool CheckDoor(const std::string& name) const;
 
@@ -241,6 +252,8 @@ public:
     void HideRatePanel();
     void HideStars();
     void YesGoingForRate();
+    void PopRateCard();      // the rating card's spring open, then its stars
+    void PutRateCardAway();  // at once, owed until play resumes (a panel opened over it)
 
     // Small helpers every subsystem uses.
     th::Store& prefs() const;

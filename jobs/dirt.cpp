@@ -26,6 +26,9 @@ void rayCastSript::CleanDirt(Node* patch) {
     if (!click || IsCleaning || uiControlSelected()) return;
     IsCleaning = true;
     click = false;
+    // The run belongs to this patch: a view that came straight from another object must not count
+    // as having left it in this same frame.
+    prevDetecet = patch;
     setMopAnimation(*this, true);
     cleaningRun = startRoutine(Fade(patch));
 }

@@ -1,5 +1,8 @@
 #include "platform/app/app.h"
 
+#include "platform/app/front_end.h"
+#include "platform/app/quit_signals.h"
+
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -16,13 +19,13 @@
 #include "platform/render/png.h"
 #include "platform/render/render_types.h"
 #include "platform/render/renderer.h"
+#include "platform/render/screen.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/joystick.h"
 #include "platform/widgets/ui_rect.h"
 #include "platform/widgets/ui_system.h"
 
-#include <SDL.h>
 #include "platform/services/adnet.h"
 #include "platform/services/adnet_settings.h"
 #include "platform/core/random.h"
@@ -43,6 +46,7 @@ namespace th {
 
 // The engine's optional systems live here, so this header stays free of their backends.
 struct App::Modules {
+    Screen screen;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Input> input;
     std::unique_ptr<PhysicsWorld> physics;
@@ -54,7 +58,7 @@ struct App::Modules {
 
 const char* AppOptions::usage() {
     return "usage: tidyholm [--headless [--script FILE|-] [--render]] [--data-dir DIR] [--seed N] [--dt SECONDS]\n"
-           "                [--size WxH] [--content DIR] [--frames N]\n";
+           "                [--size WxH] [--safe-area L,T,R,B] [--content DIR] [--frames N]\n";
 }
 
 std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& error) {
@@ -108,6 +112,15 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
                 return error = "--size needs WxH, e.g. 1280x720", std::nullopt;
             o.width = w;
             o.height = h;
+        } else if (a == "--safe-area") {
+            const char* v = value("L,T,R,B");
+            if (!v) return std::nullopt;
+            Insets in;
+            char end = 0;
+            if (std::sscanf(v, "%f,%f,%f,%f%c", &in.left, &in.top, &in.right, &in.bottom, &end) != 4 ||
+                !(in.left >= 0 && in.top >= 0 && in.right >= 0 && in.bottom >= 0))
+                return error = "--safe-area needs four pixel counts L,T,R,B, e.g. 90,0,90,40", std::nullopt;
+            o.safeArea = in;
         } else if (a == "--help" || a == "-h") {
             error = "";
             return std::nullopt;
@@ -141,6 +154,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     scenes_ = std::make_unique<SceneFiles>(options_.contentDir);
     store_ = std::make_unique<Store>(Store::open(AppServices::dataFolder() / "save.db"));
     modules_ = std::make_unique<Modules>();
+    modules_->screen.setSize(Vec2(options_.width, options_.height), Vec2(options_.width, options_.height));
+    if (options_.safeArea) modules_->screen.setSafeArea(*options_.safeArea);
+    world_->setService<Screen>(&modules_->screen);
     modules_->audio = std::make_unique<AudioSystem>();
     modules_->input = std::make_unique<Input>();
     modules_->input->install(*world_);  // before the UI, which reads the frame's pointer actions
@@ -158,14 +174,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
         modules_->display = Display::create(d);
         if (modules_->display) {
             modules_->renderer = std::make_unique<Renderer>(*world_, *modules_->display);
-            modules_->input->setUiSpace(modules_->renderer->uiSpace());
+            modules_->screen.setSize(Vec2(modules_->display->drawableSize()), Vec2(modules_->display->windowSize()));
         }
     }
-    if (!options_.headless) {
-        modules_->input->setCursorHook(Input::applyCursorToSdl);
-        // Gamepads: the left stick walks, the right stick looks, A taps, B or Back is the back key.
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) Log::info(std::string("no gamepad support: ") + SDL_GetError());
-    }
+    applyScreen();
     installStore(*world_, *store_);
 }
 
@@ -223,7 +235,14 @@ int App::run() {
         std::cout << "ERROR scene: " << error << "\n";
         return 2;
     }
-    return options_.headless ? runHeadless() : runDesktop();
+    auto frontEnd = options_.headless ? makeHeadlessFrontEnd() : makeWindowFrontEnd();
+    int status = frontEnd->run(*this);
+    if (int signal = quitSignal()) {
+        // The front end has quit (and committed); the exit status says the run was stopped.
+        Log::info(std::string("stopped by ") + quitSignalName(signal));
+        return 128 + signal;
+    }
+    return status;
 }
 
 int App::runScript(std::istream& script, std::ostream& out) {
@@ -232,91 +251,55 @@ int App::runScript(std::istream& script, std::ostream& out) {
         out << "ERROR scene: " << error << "\n";
         return 2;
     }
+    int status = runConsole(script, out);
+    quit();
+    return status;
+}
+
+int App::runConsole(std::istream& script, std::ostream& out) {
     Console console(*this, out);
     int status = console.run(script);
-    if (sceneError_) {
-        out << "ERROR scene: " << scenes_->lastError() << "\n";
-        status = 2;
-    }
-    quit();
-    return status;
+    return reportSceneError(out) ? 2 : status;
 }
 
-int App::runHeadless() {
-    int status = 0;
-    if (!options_.script.empty()) {
-        Console console(*this, std::cout);
-        if (options_.script == "-") {
-            status = console.run(std::cin);
-        } else {
-            std::ifstream in(options_.script);
-            if (!in) {
-                std::cout << "ERROR: cannot read " << options_.script << "\n";
-                return 2;
-            }
-            status = console.run(in);
-        }
-    } else {
-        int frames = options_.maxFrames >= 0 ? options_.maxFrames : int(std::lround(5.0 / options_.dt));
-        for (int i = 0; i < frames && !quitRequested(); ++i) step();
-    }
-    if (sceneError_) {
-        std::cout << "ERROR scene: " << scenes_->lastError() << "\n";
-        status = 2;
-    }
-    quit();
-    return status;
+bool App::reportSceneError(std::ostream& out) {
+    if (!sceneError_) return false;
+    out << "ERROR scene: " << scenes_->lastError() << "\n";
+    return true;
 }
 
-int App::runDesktop() {
-    if (!modules_->display || !modules_->renderer) {
-        std::cerr << "tidyholm: no window could be opened (is a display available? try --headless)\n";
-        return 1;
-    }
-    Input& input = *modules_->input;
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double freq = double(SDL_GetPerformanceFrequency());
-    int frames = 0;
-    while (!quitRequested()) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT: quit(); break;  // closing the window quits as the exit confirmation does
-                case SDL_APP_WILLENTERBACKGROUND:
-                case SDL_APP_TERMINATING: flushStore(); break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                        flushStore();
-                    break;
-                default: break;
-            }
-            input.pumpSdlEvent(e);
-        }
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = double(now - last) / freq;
-        last = now;
-        AdNetwork::shared().update(dt);
-        world_->frame(dt);
-        modules_->display->swap();
-        if (options_.maxFrames >= 0 && ++frames >= options_.maxFrames) quit();
-    }
-    quit();
-    return 0;
+void App::frame(double dt) {
+    applyScreen();
+    AdNetwork::shared().update(dt);
+    world_->frame(dt);
 }
 
 void App::step() {
-    AdNetwork::shared().update(options_.dt);
-    world_->frame(options_.dt);
+    frame(options_.dt);
     if (!scenes_->lastError().empty() && !sceneError_) {
         sceneError_ = true;
         AppServices::requestQuit();
     }
 }
 
+Display* App::display() { return modules_->display.get(); }
+Screen& App::screen() { return modules_->screen; }
+
+void App::applyScreen() {
+    if (screenVersion_ == modules_->screen.version()) return;
+    screenVersion_ = modules_->screen.version();
+    modules_->input->setUiSpace(modules_->screen.space());
+}
+Input& App::input() { return *modules_->input; }
+bool App::rendering() const { return modules_->renderer != nullptr; }
+
 namespace {
-// Screen pixels with the origin at the bottom left (the console's) to the UI reference space and back.
+// Screen pixels with the origin at the bottom left (the console's) to UI units and back.
 Vec2 screenToUi(const UiSpace& s, Vec2 p) { return s.windowToUi({p.x, s.window.y - p.y}); }
-Vec2 uiToScreen(const UiSpace& s, Vec2 ui) { return s.uiToDrawable(ui) * (s.window / s.drawable); }
+Vec2 uiToScreen(const UiSpace& s, Vec2 ui) {
+    Vec2 w = s.uiToWindow(ui);
+    return {w.x, s.window.y - w.y};
+}
 
 bool knownKey(const std::string& name) {
     static const char* named[] = {"Space", "Escape", "Return", "Tab", "Backspace", "LeftShift", "RightShift",
@@ -430,7 +413,7 @@ void App::quit() {
     flushStore();
 }
 
-bool App::quitRequested() { return quitting_ || AppServices::quitRequested(); }
+bool App::quitRequested() { return quitting_ || AppServices::quitRequested() || quitSignal() != 0; }
 
 void App::flushStore() {
     if (store_) store_->flush();

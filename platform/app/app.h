@@ -1,6 +1,6 @@
 #pragma once
-// The app around the game: options, the engine's services, the frame loop of the desktop and the
-// headless front ends, and the automation console's host.
+// The app around the game: options, the wiring of the engine's modules, one frame (`step`, `frame`) and
+// the automation console's host. The loop around the frames is a front end's (front_end.h).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,10 +10,14 @@
 
 #include "platform/app/console.h"
 #include "platform/core/world.h"
+#include "platform/render/ui_space.h"
 
 namespace th {
 
+class Display;
+class Input;
 class SceneFiles;
+class Screen;
 class Store;
 
 struct AppOptions {
@@ -23,6 +27,7 @@ struct AppOptions {
     std::optional<std::uint64_t> seed;   // --seed N; see randomSeed
     double dt = 1.0 / 60.0;              // headless frame time
     int width = 1280, height = 720;
+    std::optional<Insets> safeArea;      // simulated safe-area insets, screen pixels (else the platform's)
     bool render = false;                 // headless: render off screen (for screenshots)
     std::filesystem::path contentDir;    // empty: the built-in content folder
     int maxFrames = -1;                  // stop after this many frames (desktop demo runs, benchmarks)
@@ -41,14 +46,19 @@ public:
     explicit App(AppOptions options);
     ~App() override;
 
-    // Loads the start scene and runs until quit; returns the process exit status.
+    // Loads the start scene and runs the front end the options ask for until quit; returns the
+    // process exit status.
     int run();
     // Loads the start scene and runs a console script, writing its output to out; then quits.
     int runScript(std::istream& script, std::ostream& out);
+    // Runs a console script on the loaded game (a front end's part of runScript); returns its status.
+    int runConsole(std::istream& script, std::ostream& out);
 
     World& world() override { return *world_; }
     Store& store() override { return *store_; }
     SceneFiles& sceneFiles() { return *scenes_; }
+    // The screen the UI lays out for; a front end reports size and safe-area insets through it.
+    Screen& screen();
     const AppOptions& options() const { return options_; }
 
     // The game may take over how the console turns the view and moves the player (its controller keeps
@@ -74,11 +84,19 @@ public:
     // Commits the store, as when the app goes to the background or quits.
     void flushStore();
 
+    // For front ends: one frame of dt seconds on the clock (step() is one of the fixed frame time and
+    // also stops the run on a scene error); the window, if one was made; whether frames are drawn.
+    void frame(double dt);
+    Display* display();
+    Input& input();
+    bool rendering() const;
+    // Writes the scene error that stopped the run, if any; true when there was one.
+    bool reportSceneError(std::ostream& out);
+
 private:
     bool startUp(std::string& error);
-    int runHeadless();
-    int runDesktop();
     void loadProjectSettings();
+    void applyScreen();  // hands a changed screen to input
 
     AppOptions options_;
     std::unique_ptr<World> world_;
@@ -88,6 +106,7 @@ private:
     std::unique_ptr<Modules> modules_;
     bool quitting_ = false;
     bool sceneError_ = false;
+    std::uint64_t screenVersion_ = 0;
 };
 
 // Registers every engine component type (the game registers its own).

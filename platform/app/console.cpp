@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/core/log.h"
+#include "platform/physics/character_mover.h"
 #include "platform/store/store.h"
 
 namespace th {
@@ -15,7 +16,27 @@ std::string fmtVec(Vec3 v) {
     return "(" + formatFloat(v.x) + ", " + formatFloat(v.y) + ", " + formatFloat(v.z) + ")";
 }
 
-// "NAME#k" -> NAME and k (0 when there is no #k suffix); false when the suffix is not a number.
+// Euler angles in degrees, rounded to a thousandth so that quaternion noise (359.99998) reads as 0.
+std::string fmtAngles(Vec3 v) {
+    auto tidy = [](float d) {
+        float r = std::round(d * 1000.0f) / 1000.0f;
+        return r >= 360.0f || r == 0.0f ? 0.0f : r;  // also folds -0
+    };
+    return fmtVec({tidy(v.x), tidy(v.y), tidy(v.z)});
+}
+
+// A decimal index as in "#k"; false when it is not all digits or too large to be an index.
+bool parseIndex(std::string_view digits, std::size_t& k) {
+    if (digits.empty() || digits.size() > 9) return false;
+    k = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        k = k * 10 + std::size_t(c - '0');
+    }
+    return true;
+}
+
+// "NAME#k" -> NAME and k (0 when there is no #k suffix); false when the suffix is not an index.
 bool splitIndex(const std::string& s, std::string& name, std::size_t& k) {
     k = 0;
     std::size_t hash = s.rfind('#');
@@ -24,13 +45,17 @@ bool splitIndex(const std::string& s, std::string& name, std::size_t& k) {
         return true;
     }
     name = s.substr(0, hash);
-    std::string digits = s.substr(hash + 1);
-    if (digits.empty()) return false;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        k = k * 10 + std::size_t(c - '0');
-    }
-    return true;
+    return parseIndex(std::string_view(s).substr(hash + 1), k);
+}
+
+// The objects of one level of a path: the scene roots or a node's children.
+std::vector<Node*> levelOf(const World& w, const Node* parent) {
+    std::vector<Node*> out;
+    if (!parent)
+        for (const auto& r : w.roots()) out.push_back(r.get());
+    else
+        for (std::size_t i = 0; i < parent->childCount(); ++i) out.push_back(parent->child(i));
+    return out;
 }
 }  // namespace
 
@@ -57,7 +82,7 @@ std::vector<Console::Token> Console::tokenize(const std::string& line, std::stri
                 char d = line[i++];
                 if (d == '\\' && i < line.size()) {
                     char e = line[i++];
-                    t.text += e == 'n' ? '\n' : e;
+                    t.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
                 } else if (d == '"') {
                     closed = true;
                     break;
@@ -80,7 +105,7 @@ std::vector<Console::Token> Console::tokenize(const std::string& line, std::stri
 Node* Console::select(const std::string& sel) {
     World& w = host_.world();
     if (sel.empty()) return nullptr;
-    if (sel[0] == '/') return w.findByPath(sel);
+    if (sel[0] == '/') return selectPath(sel);
     auto nth = [&](auto&& match, std::size_t k) -> Node* {
         Node* found = nullptr;
         w.forEachNode([&](Node& n) {
@@ -126,6 +151,40 @@ Node* Console::select(const std::string& sel) {
     return nullptr;
 }
 
+// Names match at each level, "#k" picks child k of the level. Of every object the whole path names,
+// the first shown one wins, else the first of all: a live house before its inactive template.
+Node* Console::selectPath(std::string_view path) {
+    std::vector<std::string_view> segs;
+    for (std::size_t pos = 1; pos <= path.size();) {
+        std::size_t end = std::min(path.find('/', pos), path.size());
+        segs.push_back(path.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    Node* first = nullptr;
+    auto visit = [&](auto&& self, const Node* parent, std::size_t depth) -> Node* {
+        std::string_view seg = segs[depth];
+        std::vector<Node*> level = levelOf(host_.world(), parent);
+        std::size_t k;
+        const bool indexed = seg.size() > 1 && seg[0] == '#';
+        if (indexed) {
+            if (!parseIndex(seg.substr(1), k) || k >= level.size()) return nullptr;
+            level = {level[k]};
+        }
+        for (Node* c : level) {
+            if (!indexed && c->name() != seg) continue;
+            if (depth + 1 < segs.size()) {
+                if (Node* found = self(self, c, depth + 1)) return found;
+                continue;
+            }
+            if (c->shown()) return c;
+            if (!first) first = c;
+        }
+        return nullptr;
+    };
+    Node* live = segs.empty() ? nullptr : visit(visit, nullptr, 0);
+    return live ? live : first;
+}
+
 bool Console::error(int line, const std::string& what) {
     out_ << "ERROR line " << line << ": " << what << "\n";
     stopped_ = true;
@@ -137,14 +196,34 @@ void Console::fail(int line, const std::string& what) {
     ++failures_;
 }
 
-bool Console::needArgs(const std::vector<Token>& t, std::size_t n, int line, const char* usage) {
-    if (t.size() == n) return true;
-    return error(line, std::string("usage: ") + usage);
+Node* Console::need(const std::string& sel, int line) {
+    Node* n = select(sel);
+    if (!n) error(line, "no object matches " + sel);
+    return n;
 }
 
 bool Console::parseFloat(const std::string& s, float& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+// "1.5", "(1, 2, 3)", "[1, 2]": the numbers in order; false when a part is not a number.
+bool Console::parseNumbers(const std::string& s, std::vector<float>& out) {
+    std::string body = s;
+    if (body.size() >= 2 && (body.front() == '(' || body.front() == '[')) body = body.substr(1, body.size() - 2);
+    out.clear();
+    std::size_t pos = 0;
+    while (pos <= body.size()) {
+        std::size_t end = std::min(body.find(',', pos), body.size());
+        std::string part = body.substr(pos, end - pos);
+        part.erase(0, part.find_first_not_of(' '));
+        part.erase(part.find_last_not_of(' ') + 1);
+        float f;
+        if (!parseFloat(part, f)) return false;
+        out.push_back(f);
+        pos = end + 1;
+    }
+    return !out.empty();
 }
 
 bool Console::parseInt(const std::string& s, long long& out) {
@@ -170,32 +249,38 @@ std::optional<std::string> Console::formatField(Node* n, const std::string& comp
         return std::nullopt;
     }
     const FieldInfo* f = type->findField(field);
-    if (!f) {
+    const bool enabledFlag = !f && field == "enabled";  // every component has one, though no field
+    if (!f && !enabledFlag) {
         err = component + " has no field " + field;
         return std::nullopt;
     }
-    if (f->isStatic) return f->format(nullptr);
+    if (f && f->isStatic) return f->format(nullptr);
     if (!n) {
         err = component + "." + field + " is not static: give an object";
         return std::nullopt;
     }
     for (auto& c : n->components())
-        if (c->type().isA(*type)) return f->format(c.get());
+        if (c->type().isA(*type)) return enabledFlag ? (c->enabled() ? "true" : "false") : f->format(c.get());
     err = n->path() + " has no " + component;
     return std::nullopt;
 }
 
 // Holds the on-screen stick towards the point, steering every frame as the view turns and the player
 // slides along walls, until the player stands within kArrived of it; then lets go.
-bool Console::walkTo(Vec2 target, float seconds, int ln) {
+bool Console::walkTowards(Vec2 target, float seconds, int ln) {
     constexpr float kArrived = 0.2f;
     constexpr int kFinger = 7;  // not the finger of tap, drag and press
     Node* p = host_.player();
     if (!p) return error(ln, "walk-to: no object tagged Player");
     auto stick = host_.joystick();
     if (!stick) return error(ln, "walk-to: no joystick shown");
+    // Where the player stands, not where it is drawn between two physics steps.
+    auto standing = [&] {
+        auto* mover = p->getComponent<CharacterMover>();
+        return mover ? mover->standingPosition() : p->position();
+    };
     auto away = [&] {
-        Vec3 at = p->position();
+        Vec3 at = standing();
         return target - Vec2(at.x, at.z);
     };
     const int limit = std::max(1, int(std::lround(seconds / host_.frameTime())));
@@ -209,23 +294,23 @@ bool Console::walkTo(Vec2 target, float seconds, int ln) {
         Vec2 finger = stick->centre + along * stick->reach;
         host_.touch(kFinger, down ? TouchPhase::Move : TouchPhase::Down, down ? finger : stick->centre);
         down = true;
-        frames(1);
+        runFrames(1);
         if (!(p = host_.player())) break;
     }
     if (down) {
         host_.touch(kFinger, TouchPhase::Up, stick->centre);
-        frames(1);
+        runFrames(1);
     }
     if (!p) return error(ln, "walk-to: the player went away");
     if (glm::length(away()) > kArrived) {
-        Vec3 at = p->position();
+        Vec3 at = standing();
         fail(ln, "walk-to " + formatFloat(target.x) + " " + formatFloat(target.y) + ": stopped at " +
                      formatFloat(at.x) + " " + formatFloat(at.z) + " after " + formatFloat(seconds) + " s");
     }
     return true;
 }
 
-void Console::frames(int n) {
+void Console::runFrames(int n) {
     for (int i = 0; i < n && !host_.quitRequested(); ++i) host_.step();
 }
 
@@ -241,239 +326,407 @@ int Console::run(std::istream& script) {
     return failures_ ? 1 : 0;
 }
 
+std::span<const Console::Command> Console::commands() {
+    static const Command table[] = {
+        {"frames", "frames N", 1, 1, &Console::frames},
+        {"wait", "wait SECONDS", 1, 1, &Console::wait},
+        {"touch", "touch down|move|up ID X Y", 4, 4, &Console::touch},
+        {"tap", "tap X Y", 2, 2, &Console::tap},
+        {"drag", "drag X1 Y1 X2 Y2 SECONDS", 5, 5, &Console::drag},
+        {"press", "press SEL", 1, 1, &Console::press},
+        {"key", "key down|up|tap NAME", 2, 2, &Console::key},
+        {"look-at", "look-at SEL", 1, 1, &Console::lookAt},
+        {"teleport", "teleport X Y Z", 3, 3, &Console::teleport},
+        {"walk-to", "walk-to X Z [SECONDS]", 2, 3, &Console::walkTo},
+        {"call", "call SEL METHOD [ARG]", 2, 3, &Console::call},
+        {"print", "print SEL", 1, 1, &Console::print},
+        {"field", "field SEL COMPONENT FIELD", 3, 3, &Console::field},
+        {"store", "store KEY", 1, 1, &Console::store},
+        {"store-dump", "store-dump", 0, 0, &Console::storeDump},
+        {"store-set", "store-set KEY int N | store-set KEY string \"TEXT\"", 3, 3, &Console::storeSet},
+        {"log", "log", 0, 0, &Console::log},
+        {"expect", "expect SEL shown|hidden", 2, 2, &Console::expect},
+        {"expect-text", "expect-text SEL \"TEXT\"", 2, 2, &Console::expectText},
+        {"expect-field", "expect-field SEL COMPONENT FIELD VALUE [~TOL]", 4, 5, &Console::expectField},
+        {"expect-enabled", "expect-enabled SEL COMPONENT true|false", 3, 3, &Console::expectEnabled},
+        {"expect-pos", "expect-pos SEL X Y Z [TOL]", 4, 5, &Console::expectPos},
+        {"expect-rot", "expect-rot SEL X Y Z [TOL]", 4, 5, &Console::expectRot},
+        {"expect-scale", "expect-scale SEL X Y Z [TOL]", 4, 5, &Console::expectScale},
+        {"expect-store", "expect-store KEY int N | string \"TEXT\" | missing", 2, 3, &Console::expectStore},
+        {"expect-log", "expect-log \"TEXT\"", 1, 1, &Console::expectLog},
+        {"screenshot", "screenshot FILE.png", 1, 1, &Console::screenshot},
+        {"quit", "quit", 0, 0, &Console::quit},
+        {"crash", "crash", 0, 0, &Console::crash},
+    };
+    return table;
+}
+
 bool Console::runLine(const std::string& line, int ln) {
     std::string terr;
     auto t = tokenize(line, terr);
     if (!terr.empty()) return error(ln, terr);
     if (t.empty()) return true;
-    const std::string& cmd = t[0].text;
-    auto need = [&](const char* what, const std::string& sel) -> Node* {
-        Node* n = select(sel);
-        if (!n) error(ln, std::string("no object matches ") + sel + (what[0] ? std::string(" (") + what + ")" : ""));
-        return n;
-    };
-
-    if (cmd == "frames") {
-        long long n;
-        if (!needArgs(t, 2, ln, "frames N")) return false;
-        if (!parseInt(t[1].text, n) || n < 0) return error(ln, "frames needs a count");
-        frames(int(n));
-    } else if (cmd == "wait") {
-        float s;
-        if (!needArgs(t, 2, ln, "wait SECONDS")) return false;
-        if (!parseFloat(t[1].text, s) || s < 0) return error(ln, "wait needs seconds");
-        double until = host_.world().time().unscaledTime + s - 1e-9;
-        while (host_.world().time().unscaledTime < until && !host_.quitRequested()) host_.step();
-    } else if (cmd == "touch") {
-        long long id;
-        float x, y;
-        if (!needArgs(t, 5, ln, "touch down|move|up ID X Y")) return false;
-        if (!parseInt(t[2].text, id) || !parseFloat(t[3].text, x) || !parseFloat(t[4].text, y))
-            return error(ln, "touch needs an id and a position");
-        TouchPhase ph;
-        if (t[1].text == "down") ph = TouchPhase::Down;
-        else if (t[1].text == "move") ph = TouchPhase::Move;
-        else if (t[1].text == "up") ph = TouchPhase::Up;
-        else return error(ln, "touch phase is down, move or up");
-        host_.touch(int(id), ph, {x, y});
-    } else if (cmd == "tap") {
-        float x, y;
-        if (!needArgs(t, 3, ln, "tap X Y")) return false;
-        if (!parseFloat(t[1].text, x) || !parseFloat(t[2].text, y)) return error(ln, "tap needs a position");
-        host_.touch(0, TouchPhase::Down, {x, y});
-        frames(1);
-        host_.touch(0, TouchPhase::Up, {x, y});
-        frames(1);
-    } else if (cmd == "drag") {
-        float v[5];
-        if (!needArgs(t, 6, ln, "drag X1 Y1 X2 Y2 SECONDS")) return false;
-        for (int i = 0; i < 5; ++i)
-            if (!parseFloat(t[1 + i].text, v[i])) return error(ln, "drag needs two positions and seconds");
-        int steps = std::max(1, int(std::lround(v[4] / host_.frameTime())));
-        host_.touch(0, TouchPhase::Down, {v[0], v[1]});
-        frames(1);
-        for (int i = 1; i <= steps; ++i) {
-            float f = float(i) / float(steps);
-            host_.touch(0, TouchPhase::Move, {v[0] + (v[2] - v[0]) * f, v[1] + (v[3] - v[1]) * f});
-            frames(1);
-        }
-        host_.touch(0, TouchPhase::Up, {v[2], v[3]});
-        frames(1);
-    } else if (cmd == "press") {
-        if (!needArgs(t, 2, ln, "press SEL")) return false;
-        Node* n = need("", t[1].text);
-        if (!n) return false;
-        if (!n->shown()) return error(ln, n->path() + " is not shown");
-        auto c = host_.screenCenter(*n);
-        if (!c) return error(ln, n->path() + " is not a UI object");
-        host_.touch(0, TouchPhase::Down, *c);
-        frames(1);
-        host_.touch(0, TouchPhase::Up, *c);
-        frames(1);
-    } else if (cmd == "key") {
-        if (!needArgs(t, 3, ln, "key down|up|tap NAME")) return false;
-        const std::string& k = t[2].text;
-        bool ok = true;
-        if (t[1].text == "down") ok = host_.key(k, true);
-        else if (t[1].text == "up") ok = host_.key(k, false);
-        else if (t[1].text == "tap") {
-            ok = host_.key(k, true);
-            frames(1);
-            host_.key(k, false);
-            frames(1);
-        } else return error(ln, "key action is down, up or tap");
-        if (!ok) return error(ln, "unknown key " + k);
-    } else if (cmd == "look-at") {
-        if (!needArgs(t, 2, ln, "look-at SEL")) return false;
-        Node* n = need("", t[1].text);
-        if (!n) return false;
-        std::string err;
-        if (!host_.lookAt(*n, err)) return error(ln, err);
-    } else if (cmd == "teleport") {
-        float x, y, z;
-        if (!needArgs(t, 4, ln, "teleport X Y Z")) return false;
-        if (!parseFloat(t[1].text, x) || !parseFloat(t[2].text, y) || !parseFloat(t[3].text, z))
-            return error(ln, "teleport needs a position");
-        std::string err;
-        if (!host_.teleport({x, y, z}, err)) return error(ln, err);
-    } else if (cmd == "walk-to") {
-        if (t.size() != 3 && t.size() != 4) return error(ln, "usage: walk-to X Z [SECONDS]");
-        float x, z, seconds = 20;
-        if (!parseFloat(t[1].text, x) || !parseFloat(t[2].text, z) || (t.size() == 4 && !parseFloat(t[3].text, seconds)))
-            return error(ln, "walk-to needs a position on the floor and seconds");
-        if (!walkTo({x, z}, seconds, ln)) return false;
-    } else if (cmd == "call") {
-        if (t.size() != 3 && t.size() != 4) return error(ln, "usage: call SEL METHOD [ARG]");
-        Node* n = need("", t[1].text);
-        if (!n) return false;
-        CallArg arg;
-        if (t.size() == 4) {
-            // The method's parameter decides how the argument reads: an object parameter takes a
-            // selector (quoted when it holds spaces), a string parameter takes the text.
-            ArgKind want = ArgKind::None;
-            for (auto& c : n->components())
-                if (const MethodInfo* m = c->type().findMethod(t[2].text)) {
-                    want = m->arg;
-                    break;
-                }
-            const Token& a = t[3];
-            long long i;
-            float f;
-            if (want == ArgKind::Object) {
-                Node* o = select(a.text);
-                if (!o) return error(ln, "no object matches " + a.text);
-                arg = Ref<Node>(o);
-            } else if (a.quoted) arg = a.text;
-            else if (a.text == "true" || a.text == "false") arg = a.text == "true";
-            else if (parseInt(a.text, i)) arg = int(i);
-            else if (parseFloat(a.text, f)) arg = f;
-            else if (Node* o = select(a.text)) arg = Ref<Node>(o);
-            else return error(ln, "argument " + a.text + " is not a number, a quoted string or an object");
-        }
-        bool any = false;
-        for (std::size_t i = 0; i < n->components().size(); ++i) {
-            Component* c = n->components()[i].get();
-            if (c->type().findMethod(t[2].text)) {
-                any = true;
-                c->call(t[2].text, arg);
-            }
-        }
-        if (!any) return error(ln, n->path() + " has no method " + t[2].text);
-    } else if (cmd == "print") {
-        if (!needArgs(t, 2, ln, "print SEL")) return false;
-        Node* n = need("", t[1].text);
-        if (!n) return false;
-        out_ << n->path() << " name=" << quoteString(n->name()) << " tag=" << quoteString(n->tag())
-             << " layer=" << n->layer() << " active=" << (n->activeSelf() ? 1 : 0) << " shown=" << (n->shown() ? 1 : 0)
-             << " pos=" << fmtVec(n->position()) << " scale=" << fmtVec(n->localScale());
-        if (auto text = host_.textOf(*n)) out_ << " text=" << quoteString(*text);
-        out_ << "\n";
-    } else if (cmd == "field" || cmd == "expect-field") {
-        bool expect = cmd == "expect-field";
-        if (t.size() != (expect ? 5u : 4u))
-            return error(ln, expect ? "usage: expect-field SEL COMPONENT FIELD VALUE" : "usage: field SEL COMPONENT FIELD");
-        Node* n = nullptr;
-        if (t[1].text != "-" && !(n = need("", t[1].text))) return false;
-        std::string err;
-        auto v = formatField(n, t[2].text, t[3].text, err);
-        if (!v) return error(ln, err);
-        if (!expect) {
-            out_ << t[2].text << "." << t[3].text << " = " << *v << "\n";
-        } else {
-            // A quoted value compares as a string for string fields, as written for the others
-            // (vectors and colours hold blanks: "(1, 0, 0, 1)").
-            bool stringField = !v->empty() && v->front() == '"';
-            std::string want = t[4].quoted && stringField ? quoteString(t[4].text) : t[4].text;
-            if (*v != want) fail(ln, t[2].text + "." + t[3].text + " is " + *v + ", expected " + want);
-        }
-    } else if (cmd == "store") {
-        if (!needArgs(t, 2, ln, "store KEY")) return false;
-        out_ << t[1].text << " = " << describeStore(t[1].text) << "\n";
-    } else if (cmd == "store-dump") {
-        for (const auto& k : host_.store().keys()) out_ << k << " = " << describeStore(k) << "\n";
-    } else if (cmd == "store-set") {
-        if (!needArgs(t, 4, ln, "store-set KEY int N | store-set KEY string \"TEXT\"")) return false;
-        if (t[2].text == "int") {
-            long long v;
-            if (!parseInt(t[3].text, v) || v < INT32_MIN || v > INT32_MAX) return error(ln, "not a 32-bit int: " + t[3].text);
-            host_.store().setInt(t[1].text, std::int32_t(v));
-        } else if (t[2].text == "string") {
-            host_.store().setString(t[1].text, t[3].text);
-        } else {
-            return error(ln, "store-set takes int or string");
-        }
-    } else if (cmd == "log") {
-        const auto& lines = Log::lines();
-        if (logCursor_ > lines.size()) logCursor_ = 0;  // the log was cleared
-        for (std::size_t i = logCursor_; i < lines.size(); ++i) out_ << "log: " << lines[i].text << "\n";
-        logCursor_ = lines.size();
-    } else if (cmd == "expect") {
-        if (!needArgs(t, 3, ln, "expect SEL shown|hidden")) return false;
-        if (t[2].text != "shown" && t[2].text != "hidden") return error(ln, "expect takes shown or hidden");
-        Node* n = select(t[1].text);
-        bool shown = n && n->shown();
-        if (!n && t[2].text == "shown") fail(ln, "no object matches " + t[1].text);
-        else if (n && shown != (t[2].text == "shown"))
-            fail(ln, n->path() + " is " + (shown ? "shown" : "hidden") + ", expected " + t[2].text);
-    } else if (cmd == "expect-text") {
-        if (!needArgs(t, 3, ln, "expect-text SEL \"TEXT\"")) return false;
-        Node* n = select(t[1].text);
-        if (!n) {
-            fail(ln, "no object matches " + t[1].text);
-        } else {
-            auto text = host_.textOf(*n);
-            if (!text) fail(ln, n->path() + " has no text label");
-            else if (*text != t[2].text) fail(ln, n->path() + " reads " + quoteString(*text) + ", expected " + quoteString(t[2].text));
-        }
-    } else if (cmd == "expect-store") {
-        std::string want;
-        if (t.size() == 3 && t[2].text == "missing") want = "missing";
-        else if (t.size() == 4 && t[2].text == "int") want = "int " + t[3].text;
-        else if (t.size() == 4 && t[2].text == "string") want = "string " + quoteString(t[3].text);
-        else return error(ln, "usage: expect-store KEY int N | string \"TEXT\" | missing");
-        std::string have = describeStore(t[1].text);
-        if (have != want) fail(ln, t[1].text + " = " + have + ", expected " + want);
-    } else if (cmd == "expect-log") {
-        if (!needArgs(t, 2, ln, "expect-log \"TEXT\"")) return false;
-        bool found = false;
-        for (const auto& l : Log::lines())
-            if (l.text.find(t[1].text) != std::string::npos) found = true;
-        if (!found) fail(ln, "no log line contains " + quoteString(t[1].text));
-    } else if (cmd == "screenshot") {
-        if (!needArgs(t, 2, ln, "screenshot FILE.png")) return false;
-        std::string err;
-        if (!host_.screenshot(t[1].text, err)) return error(ln, err);
-    } else if (cmd == "quit") {
-        host_.quit();
-        return true;
-    } else if (cmd == "crash") {
-        out_.flush();
-        std::fflush(stdout);
-        ::kill(::getpid(), SIGKILL);
-    } else {
-        return error(ln, "unknown command " + cmd);
+    for (const Command& c : commands()) {
+        if (t[0].text != c.name) continue;
+        Args args = Args(t).subspan(1);
+        if (args.size() < c.minArgs || args.size() > c.maxArgs) return error(ln, std::string("usage: ") + c.usage);
+        return (this->*c.run)(args, ln) && !stopped_;
     }
-    return !stopped_;
+    return error(ln, "unknown command " + t[0].text);
+}
+
+bool Console::frames(Args a, int ln) {
+    long long n;
+    if (!parseInt(a[0].text, n) || n < 0) return error(ln, "frames needs a count");
+    runFrames(int(n));
+    return true;
+}
+
+bool Console::wait(Args a, int ln) {
+    float s;
+    if (!parseFloat(a[0].text, s) || s < 0) return error(ln, "wait needs seconds");
+    double until = host_.world().time().unscaledTime + s - 1e-9;
+    while (host_.world().time().unscaledTime < until && !host_.quitRequested()) host_.step();
+    return true;
+}
+
+bool Console::touch(Args a, int ln) {
+    long long id;
+    float x, y;
+    if (!parseInt(a[1].text, id) || !parseFloat(a[2].text, x) || !parseFloat(a[3].text, y))
+        return error(ln, "touch needs an id and a position");
+    TouchPhase ph;
+    if (a[0].text == "down") ph = TouchPhase::Down;
+    else if (a[0].text == "move") ph = TouchPhase::Move;
+    else if (a[0].text == "up") ph = TouchPhase::Up;
+    else return error(ln, "touch phase is down, move or up");
+    host_.touch(int(id), ph, {x, y});
+    return true;
+}
+
+bool Console::tap(Args a, int ln) {
+    float x, y;
+    if (!parseFloat(a[0].text, x) || !parseFloat(a[1].text, y)) return error(ln, "tap needs a position");
+    host_.touch(0, TouchPhase::Down, {x, y});
+    runFrames(1);
+    host_.touch(0, TouchPhase::Up, {x, y});
+    runFrames(1);
+    return true;
+}
+
+bool Console::drag(Args a, int ln) {
+    float v[5];
+    for (int i = 0; i < 5; ++i)
+        if (!parseFloat(a[i].text, v[i])) return error(ln, "drag needs two positions and seconds");
+    int steps = std::max(1, int(std::lround(v[4] / host_.frameTime())));
+    host_.touch(0, TouchPhase::Down, {v[0], v[1]});
+    runFrames(1);
+    for (int i = 1; i <= steps; ++i) {
+        float f = float(i) / float(steps);
+        host_.touch(0, TouchPhase::Move, {v[0] + (v[2] - v[0]) * f, v[1] + (v[3] - v[1]) * f});
+        runFrames(1);
+    }
+    host_.touch(0, TouchPhase::Up, {v[2], v[3]});
+    runFrames(1);
+    return true;
+}
+
+bool Console::press(Args a, int ln) {
+    Node* n = need(a[0].text, ln);
+    if (!n) return false;
+    if (!n->shown()) return error(ln, n->path() + " is not shown");
+    auto c = host_.screenCenter(*n);
+    if (!c) return error(ln, n->path() + " is not a UI object");
+    host_.touch(0, TouchPhase::Down, *c);
+    runFrames(1);
+    host_.touch(0, TouchPhase::Up, *c);
+    runFrames(1);
+    return true;
+}
+
+bool Console::key(Args a, int ln) {
+    const std::string& k = a[1].text;
+    bool ok = true;
+    if (a[0].text == "down") ok = host_.key(k, true);
+    else if (a[0].text == "up") ok = host_.key(k, false);
+    else if (a[0].text == "tap") {
+        ok = host_.key(k, true);
+        runFrames(1);
+        host_.key(k, false);
+        runFrames(1);
+    } else return error(ln, "key action is down, up or tap");
+    if (!ok) return error(ln, "unknown key " + k);
+    return true;
+}
+
+bool Console::lookAt(Args a, int ln) {
+    Node* n = need(a[0].text, ln);
+    if (!n) return false;
+    std::string err;
+    if (!host_.lookAt(*n, err)) return error(ln, err);
+    return true;
+}
+
+bool Console::teleport(Args a, int ln) {
+    float x, y, z;
+    if (!parseFloat(a[0].text, x) || !parseFloat(a[1].text, y) || !parseFloat(a[2].text, z))
+        return error(ln, "teleport needs a position");
+    std::string err;
+    if (!host_.teleport({x, y, z}, err)) return error(ln, err);
+    return true;
+}
+
+bool Console::walkTo(Args a, int ln) {
+    float x, z, seconds = 20;
+    if (!parseFloat(a[0].text, x) || !parseFloat(a[1].text, z) || (a.size() == 3 && !parseFloat(a[2].text, seconds)))
+        return error(ln, "walk-to needs a position on the floor and seconds");
+    return walkTowards({x, z}, seconds, ln);
+}
+
+// The method's parameter decides how the argument reads: an object parameter takes a selector
+// (quoted when it holds spaces), a string parameter takes the text.
+bool Console::callArg(Node& n, const std::string& method, const Token& v, CallArg& arg, int ln) {
+    ArgKind want = ArgKind::None;
+    for (auto& c : n.components())
+        if (const MethodInfo* m = c->type().findMethod(method)) {
+            want = m->arg;
+            break;
+        }
+    long long i;
+    float f;
+    if (want == ArgKind::Object) {
+        Node* o = need(v.text, ln);
+        if (!o) return false;
+        arg = Ref<Node>(o);
+    } else if (v.quoted) arg = v.text;
+    else if (v.text == "true" || v.text == "false") arg = v.text == "true";
+    else if (parseInt(v.text, i)) arg = int(i);
+    else if (parseFloat(v.text, f)) arg = f;
+    else if (Node* o = select(v.text)) arg = Ref<Node>(o);
+    else return error(ln, "argument " + v.text + " is not a number, a quoted string or an object");
+    return true;
+}
+
+bool Console::call(Args a, int ln) {
+    Node* n = need(a[0].text, ln);
+    if (!n) return false;
+    const std::string& method = a[1].text;
+    CallArg arg;
+    if (a.size() == 3 && !callArg(*n, method, a[2], arg, ln)) return false;
+    bool any = false;
+    for (std::size_t i = 0; i < n->components().size(); ++i) {
+        Component* c = n->components()[i].get();
+        if (c->type().findMethod(method)) {
+            any = true;
+            c->call(method, arg);
+        }
+    }
+    if (!any) return error(ln, n->path() + " has no method " + method);
+    return true;
+}
+
+bool Console::print(Args a, int ln) {
+    Node* n = need(a[0].text, ln);
+    if (!n) return false;
+    out_ << n->path() << " name=" << quoteString(n->name()) << " tag=" << quoteString(n->tag())
+         << " layer=" << n->layer() << " active=" << (n->activeSelf() ? 1 : 0) << " shown=" << (n->shown() ? 1 : 0)
+         << " pos=" << fmtVec(n->position()) << " rot=" << fmtAngles(n->euler())
+         << " local-pos=" << fmtVec(n->localPosition()) << " local-rot=" << fmtAngles(n->localEuler())
+         << " scale=" << fmtVec(n->localScale());
+    if (auto text = host_.textOf(*n)) out_ << " text=" << quoteString(*text);
+    out_ << "\n";
+    return true;
+}
+
+std::optional<std::string> Console::readField(Args a, int ln) {
+    Node* n = nullptr;
+    if (a[0].text != "-" && !(n = need(a[0].text, ln))) return std::nullopt;
+    std::string err;
+    auto v = formatField(n, a[1].text, a[2].text, err);
+    if (!v) error(ln, err);
+    return v;
+}
+
+bool Console::field(Args a, int ln) {
+    auto v = readField(a, ln);
+    if (!v) return false;
+    out_ << a[1].text << "." << a[2].text << " = " << *v << "\n";
+    return true;
+}
+
+bool Console::store(Args a, int) {
+    out_ << a[0].text << " = " << describeStore(a[0].text) << "\n";
+    return true;
+}
+
+bool Console::storeDump(Args, int) {
+    for (const auto& k : host_.store().keys()) out_ << k << " = " << describeStore(k) << "\n";
+    return true;
+}
+
+bool Console::storeSet(Args a, int ln) {
+    const std::string& key = a[0].text;
+    if (a[1].text == "int") {
+        long long v;
+        if (!parseInt(a[2].text, v) || v < INT32_MIN || v > INT32_MAX) return error(ln, "not a 32-bit int: " + a[2].text);
+        host_.store().setInt(key, std::int32_t(v));
+    } else if (a[1].text == "string") {
+        host_.store().setString(key, a[2].text);
+    } else {
+        return error(ln, "store-set takes int or string");
+    }
+    return true;
+}
+
+bool Console::log(Args, int) {
+    const auto& lines = Log::lines();
+    if (logCursor_ > lines.size()) logCursor_ = 0;  // the log was cleared
+    for (std::size_t i = logCursor_; i < lines.size(); ++i) out_ << "log: " << lines[i].text << "\n";
+    logCursor_ = lines.size();
+    return true;
+}
+
+bool Console::expect(Args a, int ln) {
+    const std::string& want = a[1].text;
+    if (want != "shown" && want != "hidden") return error(ln, "expect takes shown or hidden");
+    Node* n = select(a[0].text);
+    bool shown = n && n->shown();
+    if (!n && want == "shown") fail(ln, "no object matches " + a[0].text);
+    else if (n && shown != (want == "shown")) fail(ln, n->path() + " is " + (shown ? "shown" : "hidden") + ", expected " + want);
+    return true;
+}
+
+bool Console::expectText(Args a, int ln) {
+    Node* n = select(a[0].text);
+    if (!n) {
+        fail(ln, "no object matches " + a[0].text);
+        return true;
+    }
+    auto text = host_.textOf(*n);
+    if (!text) fail(ln, n->path() + " has no text label");
+    else if (*text != a[1].text) fail(ln, n->path() + " reads " + quoteString(*text) + ", expected " + quoteString(a[1].text));
+    return true;
+}
+
+bool Console::expectField(Args a, int ln) {
+    auto v = readField(a, ln);
+    if (!v) return false;
+    if (a.size() == 5) return expectFieldNear(a, *v, ln);
+    // A quoted value compares as a string for string fields, as written for the others
+    // (vectors and colours hold blanks: "(1, 0, 0, 1)").
+    bool stringField = !v->empty() && v->front() == '"';
+    std::string want = a[3].quoted && stringField ? quoteString(a[3].text) : a[3].text;
+    if (*v != want) fail(ln, a[1].text + "." + a[2].text + " is " + *v + ", expected " + want);
+    return true;
+}
+
+// VALUE ~TOL: a number or a vector, each part within TOL of the field's.
+bool Console::expectFieldNear(Args a, const std::string& have, int ln) {
+    float tol;
+    if (a[4].text.size() < 2 || a[4].text[0] != '~' || !parseFloat(a[4].text.substr(1), tol) || tol < 0)
+        return error(ln, "expect-field takes a tolerance as ~TOL, e.g. ~0.01");
+    std::vector<float> got, want;
+    if (!parseNumbers(have, got)) return error(ln, a[1].text + "." + a[2].text + " is not a number or a vector: " + have);
+    if (!parseNumbers(a[3].text, want) || want.size() != got.size())
+        return error(ln, "expected value " + a[3].text + " does not read as " + std::to_string(got.size()) + " number(s)");
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (!(std::abs(got[i] - want[i]) <= tol)) {
+            fail(ln, a[1].text + "." + a[2].text + " is " + have + ", expected " + a[3].text + " within " + formatFloat(tol));
+            break;
+        }
+    return true;
+}
+
+bool Console::expectEnabled(Args a, int ln) {
+    if (a[2].text != "true" && a[2].text != "false") return error(ln, "expect-enabled takes true or false");
+    std::string err;
+    Node* n = need(a[0].text, ln);
+    if (!n) return false;
+    auto v = formatField(n, a[1].text, "enabled", err);
+    if (!v) return error(ln, err);
+    if (*v != a[2].text) fail(ln, n->path() + " " + a[1].text + ".enabled is " + *v + ", expected " + a[2].text);
+    return true;
+}
+
+// SEL X Y Z [TOL]: the object and the expected vector; false after an error.
+Node* Console::poseArgs(Args a, Vec3& want, float& tol, int ln) {
+    tol = 0.01f;
+    if (!parseFloat(a[1].text, want.x) || !parseFloat(a[2].text, want.y) || !parseFloat(a[3].text, want.z) ||
+        (a.size() == 5 && (!parseFloat(a[4].text, tol) || tol < 0))) {
+        error(ln, "expected X Y Z and an optional tolerance");
+        return nullptr;
+    }
+    return need(a[0].text, ln);
+}
+
+bool Console::expectVec(Args a, const char* what, Vec3 (*read)(const Node&), int ln) {
+    Vec3 want;
+    float tol;
+    Node* n = poseArgs(a, want, tol, ln);
+    if (!n) return false;
+    Vec3 have = read(*n);
+    if (!(glm::all(glm::lessThanEqual(glm::abs(have - want), Vec3(tol)))))
+        fail(ln, n->path() + " " + what + " is " + fmtVec(have) + ", expected " + fmtVec(want) + " within " + formatFloat(tol));
+    return true;
+}
+
+bool Console::expectPos(Args a, int ln) {
+    return expectVec(a, "pos", [](const Node& n) { return n.position(); }, ln);
+}
+
+bool Console::expectScale(Args a, int ln) {
+    return expectVec(a, "scale", [](const Node& n) { return n.localScale(); }, ln);
+}
+
+// Rotations compare as rotations (the angle between them), so equal turns written as different
+// Euler angles, (0, 360, 0) and (0, 0, 0), match.
+bool Console::expectRot(Args a, int ln) {
+    Vec3 want;
+    float tol;
+    Node* n = poseArgs(a, want, tol, ln);
+    if (!n) return false;
+    glm::dquat p(n->rotation()), q(eulerToQuat(want));
+    if (glm::dot(p, q) < 0) q = -q;
+    double angle = glm::degrees(2.0 * std::atan2(glm::length(p - q), glm::length(p + q)));
+    if (!(angle <= tol))
+        fail(ln, n->path() + " rot is " + fmtAngles(n->euler()) + ", expected " + fmtVec(want) + " within " + formatFloat(tol));
+    return true;
+}
+
+bool Console::expectStore(Args a, int ln) {
+    std::string want;
+    if (a.size() == 2 && a[1].text == "missing") want = "missing";
+    else if (a.size() == 3 && a[1].text == "int") want = "int " + a[2].text;
+    else if (a.size() == 3 && a[1].text == "string") want = "string " + quoteString(a[2].text);
+    else return error(ln, "usage: expect-store KEY int N | string \"TEXT\" | missing");
+    std::string have = describeStore(a[0].text);
+    if (have != want) fail(ln, a[0].text + " = " + have + ", expected " + want);
+    return true;
+}
+
+bool Console::expectLog(Args a, int ln) {
+    for (const auto& l : Log::lines())
+        if (l.text.find(a[0].text) != std::string::npos) return true;
+    fail(ln, "no log line contains " + quoteString(a[0].text));
+    return true;
+}
+
+bool Console::screenshot(Args a, int ln) {
+    std::string err;
+    if (!host_.screenshot(a[0].text, err)) return error(ln, err);
+    return true;
+}
+
+bool Console::quit(Args, int) {
+    host_.quit();
+    return true;
+}
+
+bool Console::crash(Args, int) {
+    out_.flush();
+    std::fflush(stdout);
+    ::kill(::getpid(), SIGKILL);
+    return true;
 }
 
 }  // namespace th

@@ -5,6 +5,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,17 +65,65 @@ public:
     // Resolves a selector; null when nothing matches.
     Node* select(const std::string& sel);
 
+    using Args = std::span<const Token>;  // a command line's arguments, after the command name
+    // One command: its name, its usage (shown when the argument count is wrong), how many arguments it
+    // takes and the function that runs it (false: an error that stops the script).
+    struct Command {
+        const char* name;
+        const char* usage;
+        std::size_t minArgs, maxArgs;
+        bool (Console::*run)(Args args, int line);
+    };
+    static std::span<const Command> commands();
+
 private:
+    bool frames(Args a, int line);
+    bool wait(Args a, int line);
+    bool touch(Args a, int line);
+    bool tap(Args a, int line);
+    bool drag(Args a, int line);
+    bool press(Args a, int line);
+    bool key(Args a, int line);
+    bool lookAt(Args a, int line);
+    bool teleport(Args a, int line);
+    bool walkTo(Args a, int line);
+    bool call(Args a, int line);
+    bool print(Args a, int line);
+    bool field(Args a, int line);
+    bool store(Args a, int line);
+    bool storeDump(Args a, int line);
+    bool storeSet(Args a, int line);
+    bool log(Args a, int line);
+    bool expect(Args a, int line);
+    bool expectText(Args a, int line);
+    bool expectField(Args a, int line);
+    bool expectFieldNear(Args a, const std::string& have, int line);
+    bool expectEnabled(Args a, int line);
+    bool expectPos(Args a, int line);
+    bool expectRot(Args a, int line);
+    bool expectScale(Args a, int line);
+    Node* poseArgs(Args a, Vec3& want, float& tol, int line);
+    bool expectVec(Args a, const char* what, Vec3 (*read)(const Node&), int line);
+    bool expectStore(Args a, int line);
+    bool expectLog(Args a, int line);
+    bool screenshot(Args a, int line);
+    bool quit(Args a, int line);
+    bool crash(Args a, int line);
+
     bool error(int line, const std::string& what);
     void fail(int line, const std::string& what);
-    bool needArgs(const std::vector<Token>& t, std::size_t n, int line, const char* usage);
+    Node* need(const std::string& sel, int line);  // an error when nothing matches
     bool parseFloat(const std::string& s, float& out);
     bool parseInt(const std::string& s, long long& out);
+    bool parseNumbers(const std::string& s, std::vector<float>& out);
+    Node* selectPath(std::string_view path);
     std::string describeStore(const std::string& key);
     std::optional<std::string> formatField(Node* n, const std::string& component, const std::string& field,
                                            std::string& error);
-    void frames(int n);
-    bool walkTo(Vec2 target, float seconds, int line);
+    std::optional<std::string> readField(Args a, int line);  // SEL COMPONENT FIELD, formatted
+    bool callArg(Node& n, const std::string& method, const Token& v, CallArg& arg, int line);
+    void runFrames(int n);
+    bool walkTowards(Vec2 target, float seconds, int line);
 
     ConsoleHost& host_;
     std::ostream& out_;
