@@ -91,6 +91,7 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.field("settingsPanel", &rayCastSript::settingsPanel);
     t.field("tabScreeenPanel", &rayCastSript::tabScreeenPanel);
     t.field("ExitConfoPanel", &rayCastSript::ExitConfoPanel);
+    t.field("RestartConfoPanel", &rayCastSript::RestartConfoPanel);
     t.field("BackgroundOverlay", &rayCastSript::BackgroundOverlay);
     t.field("LoadingScreen", &rayCastSript::LoadingScreen);
     t.field("instructionPanel", &rayCastSript::instructionPanel);
@@ -128,6 +129,8 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.method("EscapeResponse", &rayCastSript::EscapeResponse);
     t.method("Reset", &rayCastSript::Reset);
     t.method("mainMenuButton", &rayCastSript::mainMenuButton);
+    t.method("AskRestart", &rayCastSript::AskRestart);
+    t.method("CancelRestart", &rayCastSript::CancelRestart);
     t.method("Restart", &rayCastSript::Restart);
     t.method("Exit", &rayCastSript::Exit);
     t.method("DetectObjects", &rayCastSript::DetectObjects);
