@@ -442,7 +442,7 @@ def world():
                                                            backgroundColor="#cfe8f7"),
                                                       comp("AudioSource", playOnAwake=False)], [controller], tag="MainCamera", id="camera")
     player = node("Player", (2.5, 0.9, 1.5), None, [
-        comp("CharacterMover", radius=0.3, height=1.7, stepOffset=0.3, slopeLimit=45),
+        comp("CharacterMover", radius=0.3, height=1.7, stepOffset=0.3, slopeLimit=45, interpolate=True),
         comp("FirstPersonController", **player_fields()),
         comp("AudioSource", playOnAwake=False, volume=0.6),
         comp("joystickMovement", joyStick="#joystick", fixedTouchField="#touch_field"),
