@@ -1,5 +1,5 @@
-// Two games started on one data folder: the second finds the save in use, tells the player and saves
-// nothing; the first keeps its progress.
+// Two games started on one data folder: the second finds the save in use, tells the player (a tap
+// puts the notice away) and saves nothing; the first keeps its progress.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +29,9 @@ TEST(TwoGames, TheSecondOnAFolderSavesNothingAndSaysSo) {
     writeFile(tmp.path() / "second.script", R"(wait 0.5
 expect "/Canvas/Save Notice/Card" shown
 expect-text "/Canvas/Save Notice/Card/Text" "Another game is using this save, so nothing you do here is saved."
+press "/Canvas/Save Notice/Card"
+wait 0.2
+expect "/Canvas/Save Notice/Card" hidden
 store-set Amount int 5
 wait 1
 quit
