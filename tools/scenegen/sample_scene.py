@@ -578,11 +578,13 @@ def overlay_first(ps):
 
 def save_notice():
     # Over everything, just under the top bar: what is wrong with the player's save, if anything.
-    card = node("Card", (0, 0), (980, 104), [image("Sprites/Panel", INK, sliced=[32, 32, 32, 32], raycast=False)],
-                [node("Text", (0, 0), (940, 92), [text("", 26, "#ffffff", bold=True)], id="save_notice_text")],
+    # A tap on the card puts it away.
+    card = node("Card", (0, 0), (980, 124), [image("Sprites/Panel", INK, sliced=[32, 32, 32, 32]),
+                                             comp("Button", onClick=[call("Dismiss", "#save_notice", component="SaveNotice")])],
+                [node("Text", (0, 0), (930, 108), [text("", 24, "#ffffff", bold=True)], id="save_notice_text")],
                 active=False, id="save_notice_card")
-    comps = [] if "SaveNotice" in PENDING else [comp("SaveNotice", card="#save_notice_card", text="#save_notice_text", showSeconds=10)]
-    return node("Save Notice", (W / 2, H - 170), None, comps, [card])
+    comps = [] if "SaveNotice" in PENDING else [comp("SaveNotice", card="#save_notice_card", text="#save_notice_text", showSeconds=12)]
+    return node("Save Notice", (W / 2, H - 170), None, comps, [card], id="save_notice")
 
 
 def scene():
