@@ -75,6 +75,7 @@ struct BodySlot {
     Quat prevRot{1, 0, 0, 0}, currRot{1, 0, 0, 0};
     Vec3 drawnPos{0.0f};           // the pose last written to the object
     Quat drawnRot{1, 0, 0, 0};
+    bool drawnShown = false;       // the object shows exactly drawnPos and drawnRot
     Vec3 stepStartVelocity{0.0f};  // before the solver: what contacts report
     double dampingDt = -1;         // the step the damping factors were computed for
     bool queued = false;           // in Backend::dirtyBodies_: compound to rebuild

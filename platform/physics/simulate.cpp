@@ -78,6 +78,7 @@ void Backend::syncBody(Rigidbody& b) {
         }
         s.prevPos = s.currPos = s.drawnPos = pos;
         s.prevRot = s.currRot = s.drawnRot = rot;
+        s.drawnShown = false;  // the object may still show the game's half of the pose
         dyn_->updateSingleAabb(s.rb.get());
         wakeAround(*s.rb);
     }
@@ -262,11 +263,22 @@ void Backend::writePose(Rigidbody& b, double alpha) {
     Node& n = *b.node();
     if (n.poseVersion() != s.poseVersion) return;  // game code moved it: that wins at the next step
     float a = b.interpolation == Rigidbody::Interpolate ? float(std::clamp(alpha, 0.0, 1.0)) : 1.0f;
-    s.drawnPos = a >= 1 ? s.currPos : glm::mix(s.prevPos, s.currPos, a);
-    s.drawnRot = a >= 1 ? s.currRot : glm::slerp(s.prevRot, s.currRot, a);
+    Vec3 pos = a >= 1 ? s.currPos : glm::mix(s.prevPos, s.currPos, a);
+    Quat rot = a >= 1 ? s.currRot : glm::slerp(s.prevRot, s.currRot, a);
+    // A body at rest (awake or not) leaves its object alone, so nothing downstream sees it move.
+    if (s.drawnShown && pos == s.drawnPos && rot == s.drawnRot) return;
+    // Nor does the solver's creep of a resting body (well under a micrometre a step): below its sleep
+    // thresholds and within a tenth of a millimetre and a twentieth of a degree of what is shown.
+    if (s.drawnShown && s.rb->getLinearVelocity().length() < s.rb->getLinearSleepingThreshold() &&
+        s.rb->getAngularVelocity().length() < s.rb->getAngularSleepingThreshold() &&
+        glm::dot(pos - s.drawnPos, pos - s.drawnPos) < 1e-8f && std::abs(glm::dot(rot, s.drawnRot)) > 1 - 1e-7f)
+        return;
+    s.drawnPos = pos;
+    s.drawnRot = rot;
     n.setPosition(s.drawnPos);
     n.setRotation(s.drawnRot);
     s.poseVersion = n.poseVersion();
+    s.drawnShown = true;
 }
 
 void Backend::interpolateFrame() {

@@ -200,13 +200,18 @@ void Renderer::prepare(MeshRenderer& m) {
                       "\" (Box, Plane, Quad, Cylinder, Sphere or Capsule); drawing nothing");
         m.cachedKind_ = kind ? int(*kind) : -1;
         m.cachedPose_ = ~0ull;
+        m.radius_ = 0;  // measured again below
     }
     if (m.cachedKind_ < 0) return;
     std::uint64_t pose = m.node()->poseVersion();
     if (pose == m.cachedPose_) return;
     m.cachedPose_ = pose;
-    m.movedFrame_ = frames_;
     const Mat4& model = m.node()->worldMatrix();
+    // A pose written again unchanged (a body at rest, a layout step) is not a move: the shadow map
+    // would be redrawn for nothing.
+    if (m.radius_ != 0 && model == m.model_) return;
+    m.movedFrame_ = frames_;
+    ++m.modelVersion_;
     glm::mat3 basis(model);
     float det = glm::determinant(basis);
     m.model_ = model;
@@ -356,9 +361,11 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
         bool mv = moving(m);
         movingCount += mv;
         std::uint64_t& sig = mv ? moved : still;
-        sig = mix(sig, reinterpret_cast<std::uintptr_t>(&m));
-        sig = mix(sig, m.cachedPose_ * 8 + std::uint64_t(m.cachedKind_));
-        if (mv) members = mix(members, reinterpret_cast<std::uintptr_t>(&m));
+        // By instance id, not address: a freed renderer's memory may hold a new one with the same
+        // pose count, which would read as the same caster.
+        sig = mix(sig, m.instanceId());
+        sig = mix(sig, m.modelVersion_ * 8 + std::uint64_t(m.cachedKind_));
+        if (mv) members = mix(members, m.instanceId());
     }
     casters_.resize(kept);
     stats_.shadowCasters = kept;
@@ -496,6 +503,18 @@ void Renderer::render() {
             b.count = instance++;
         }
         if (!instanceData_.empty()) backend_->uploadInstances(instanceData_);
+        if (record_) {
+            record_->clear();
+            auto note = [&](const DrawItem& it, bool blended) {
+                const MeshRenderer& m = *it.renderer;
+                record_->push_back({MeshKind(m.cachedKind_), blended, m.mirrored_,
+                                    (it.variant & RenderBackend::MainTex) ? it.mainTex : 0u, m.model_,
+                                    it.material->color, it.material->tiling});
+            };
+            for (auto [key, i] : order_) note(opaque_[i], false);
+            for (const BlendItem& b : blended_)
+                if (b.kind == BlendItem::Mesh) note(blendMeshes_[b.index], true);
+        }
 
         // Neighbours in the order with the same band and state go in one instanced draw.
         backend_->beginOpaque();
