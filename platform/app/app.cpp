@@ -252,6 +252,7 @@ void App::step() {
 }
 
 Display* App::display() { return modules_->display.get(); }
+const AudioSystem* App::audio() { return modules_->audio.get(); }
 Input& App::input() { return *modules_->input; }
 bool App::rendering() const { return modules_->renderer != nullptr; }
 

@@ -68,6 +68,7 @@ public:
     Node* player() override;
     std::optional<Stick> joystick() override;
     bool screenshot(const std::string& file, std::string& error) override;
+    const AudioSystem* audio() override;
     void quit() override;
     bool quitRequested() override;
 

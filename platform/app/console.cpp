@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/store/store.h"
 
@@ -60,6 +61,7 @@ std::vector<Node*> levelOf(const World& w, const Node* parent) {
 
 Console::Console(ConsoleHost& host, std::ostream& out) : host_(host), out_(out) {
     logCursor_ = Log::lines().size();
+    if (const AudioSystem* a = host_.audio()) soundCursor_ = a->playsRecorded();
 }
 
 std::vector<Console::Token> Console::tokenize(const std::string& line, std::string& error) {
@@ -348,6 +350,9 @@ std::span<const Console::Command> Console::commands() {
         {"expect-scale", "expect-scale SEL X Y Z [TOL]", 4, 5, &Console::expectScale},
         {"expect-store", "expect-store KEY int N | string \"TEXT\" | missing", 2, 3, &Console::expectStore},
         {"expect-log", "expect-log \"TEXT\"", 1, 1, &Console::expectLog},
+        {"sounds", "sounds", 0, 0, &Console::sounds},
+        {"expect-sound", "expect-sound \"CLIP\" [SEL]", 1, 2, &Console::expectSound},
+        {"expect-no-sound", "expect-no-sound \"CLIP\"", 1, 1, &Console::expectNoSound},
         {"screenshot", "screenshot FILE.png", 1, 1, &Console::screenshot},
         {"quit", "quit", 0, 0, &Console::quit},
         {"crash", "crash", 0, 0, &Console::crash},
@@ -702,6 +707,49 @@ bool Console::expectLog(Args a, int ln) {
     for (const auto& l : Log::lines())
         if (l.text.find(a[0].text) != std::string::npos) return true;
     fail(ln, "no log line contains " + quoteString(a[0].text));
+    return true;
+}
+
+// The sounds started since the last `sounds` (or the start), oldest first, as far as the record reaches.
+template <class Fn>
+void Console::forEachNewSound(Fn&& fn) {
+    const AudioSystem* audio = host_.audio();
+    if (!audio) return;
+    const auto& plays = audio->plays();
+    std::uint64_t fresh = std::min<std::uint64_t>(audio->playsRecorded() - soundCursor_, plays.size());
+    for (std::size_t i = plays.size() - std::size_t(fresh); i < plays.size(); ++i) fn(plays[i]);
+}
+
+bool Console::sounds(Args, int) {
+    forEachNewSound([&](const PlayRecord& p) {
+        out_ << "sound: " << p.object << " clip=" << quoteString(p.clip) << " volume=" << formatFloat(p.volume)
+             << " loop=" << (p.loop ? 1 : 0) << " muted=" << (p.muted ? 1 : 0) << "\n";
+    });
+    if (const AudioSystem* audio = host_.audio()) soundCursor_ = audio->playsRecorded();
+    return true;
+}
+
+bool Console::expectSound(Args a, int ln) {
+    Node* from = nullptr;
+    if (a.size() == 2 && !(from = need(a[1].text, ln))) return false;
+    const std::string fromPath = from ? from->path() : std::string();
+    int heard = 0, muted = 0;
+    forEachNewSound([&](const PlayRecord& p) {
+        if (p.clip != a[0].text || (from && p.object != fromPath)) return;
+        ++(p.muted ? muted : heard);
+    });
+    if (heard == 0)
+        fail(ln, "no " + quoteString(a[0].text) + " heard" + (from ? " from " + fromPath : std::string()) +
+                     (muted ? " (" + std::to_string(muted) + " muted)" : std::string()));
+    return true;
+}
+
+bool Console::expectNoSound(Args a, int ln) {
+    std::string heardFrom;
+    forEachNewSound([&](const PlayRecord& p) {
+        if (p.clip == a[0].text && !p.muted && heardFrom.empty()) heardFrom = p.object;
+    });
+    if (!heardFrom.empty()) fail(ln, quoteString(a[0].text) + " heard from " + heardFrom);
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 namespace th {
 
+class AudioSystem;
 class Store;
 
 enum class TouchPhase { Down, Move, Up };
@@ -40,6 +41,7 @@ public:
     };
     virtual std::optional<Stick> joystick() = 0;
     virtual bool screenshot(const std::string& file, std::string& error) = 0;
+    virtual const AudioSystem* audio() = 0;  // null: no sound system (nothing is recorded)
     virtual void quit() = 0;            // as the exit confirmation: store committed
     virtual bool quitRequested() = 0;   // the game asked to quit
 };
@@ -107,6 +109,9 @@ private:
     bool expectStore(Args a, int line);
     bool expectLog(Args a, int line);
     bool screenshot(Args a, int line);
+    bool sounds(Args a, int line);
+    bool expectSound(Args a, int line);
+    bool expectNoSound(Args a, int line);
     bool quit(Args a, int line);
     bool crash(Args a, int line);
 
@@ -123,11 +128,13 @@ private:
     std::optional<std::string> readField(Args a, int line);  // SEL COMPONENT FIELD, formatted
     bool callArg(Node& n, const std::string& method, const Token& v, CallArg& arg, int line);
     void runFrames(int n);
+    template <class Fn> void forEachNewSound(Fn&& fn);
     bool walkTowards(Vec2 target, float seconds, int line);
 
     ConsoleHost& host_;
     std::ostream& out_;
     std::size_t logCursor_ = 0;
+    std::uint64_t soundCursor_ = 0;  // plays recorded before the last `sounds`
     int failures_ = 0;
     bool stopped_ = false;
 };

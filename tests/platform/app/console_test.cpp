@@ -42,6 +42,7 @@ struct ConsoleTest : ::testing::Test {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("th_console_" + std::to_string(::getpid()));
     void SetUp() override {
         registerType<Label>();
+        registerEngineTypes();
         game::registerGameTypes();
         Log::setEcho(false);
         std::filesystem::remove_all(dir);
@@ -54,6 +55,9 @@ struct ConsoleTest : ::testing::Test {
                 { "name": "Hidden", "active": false, "tag": "Banner", "components": [ { "type": "Label", "text": "Boo" } ] },
                 { "name": "Second", "tag": "Banner", "layer": 8, "position": [1.5, -2, 0.25],
                   "components": [ { "type": "Label", "text": "Two" } ] } ] },
+            { "name": "Speaker", "components": [ { "type": "AudioSource", "clip": "Sounds/Click", "playOnAwake": false } ] },
+            { "name": "Quiet Speaker", "components": [
+                { "type": "AudioSource", "enabled": false, "clip": "Sounds/Click", "volume": 0.5 } ] },
             { "name": "House", "active": false, "children": [ { "name": "Room" } ] },
             { "name": "House", "position": [10, 0, 0], "rotation": [0, 90, 0], "children": [
                 { "name": "Room", "position": [1, 2, 0], "rotation": [0, 0, 30], "scale": [2, 2, 2],
@@ -107,7 +111,7 @@ TEST_F(ConsoleTest, LivePathsPosesAndEnabledFlags) {
     std::string out;
     EXPECT_EQ(run("frames 20\n"
                   "print /House/Room\n"
-                  "print /#1/Room\n"
+                  "print /#3/Room\n"
                   "expect-pos /House/Room 10 2 -1\n"
                   "expect-rot /House/Room 0 450 30\n"
                   "expect-scale /House/Room 2 2 2\n"
@@ -134,6 +138,32 @@ TEST_F(ConsoleTest, LivePathsPosesAndEnabledFlags) {
               "FAIL line 13: /House/Room scale is (2, 2, 2), expected (2, 2, 2.1) within 0.01\n"
               "FAIL line 14: /Canvas/Title Label.enabled is true, expected false\n"
               "FAIL line 15: Label.hits is 0, expected 2 within 1\n");
+}
+
+// Every sound started is recorded, heard or muted (its source switched off); `sounds` lists those since
+// its last call, and the expectations look at the same stretch.
+TEST_F(ConsoleTest, SoundsHeardAndMuted) {
+    std::string out;
+    EXPECT_EQ(run("frames 20\n"
+                  "call /Speaker play\n"
+                  "call \"/Quiet Speaker\" play\n"
+                  "expect-sound Sounds/Click\n"
+                  "expect-sound Sounds/Click /Speaker\n"
+                  "expect-sound Sounds/Click \"/Quiet Speaker\"\n"
+                  "expect-no-sound Sounds/Click\n"
+                  "expect-no-sound Sounds/Pick\n"
+                  "sounds\n"
+                  "expect-sound Sounds/Click\n"
+                  "expect-no-sound Sounds/Click\n"
+                  "sounds\n",
+                  out),
+              1);
+    EXPECT_EQ(out,
+              "FAIL line 6: no \"Sounds/Click\" heard from /Quiet Speaker (1 muted)\n"
+              "FAIL line 7: \"Sounds/Click\" heard from /Speaker\n"
+              "sound: /Speaker clip=\"Sounds/Click\" volume=1 loop=0 muted=0\n"
+              "sound: /Quiet Speaker clip=\"Sounds/Click\" volume=0.5 loop=0 muted=1\n"
+              "FAIL line 10: no \"Sounds/Click\" heard\n");
 }
 
 TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
