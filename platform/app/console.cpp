@@ -25,6 +25,12 @@ std::string fmtAngles(Vec3 v) {
     return fmtVec({tidy(v.x), tidy(v.y), tidy(v.z)});
 }
 
+// A clip as expect-sound names it: the resource path, or its beginning followed by * ("Sounds/Footstep*").
+bool clipMatches(const std::string& pattern, const std::string& clip) {
+    if (!pattern.empty() && pattern.back() == '*') return clip.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    return clip == pattern;
+}
+
 // A decimal index as in "#k"; false when it is not all digits or too large to be an index.
 bool parseIndex(std::string_view digits, std::size_t& k) {
     if (digits.empty() || digits.size() > 9) return false;
@@ -735,7 +741,7 @@ bool Console::expectSound(Args a, int ln) {
     const std::string fromPath = from ? from->path() : std::string();
     int heard = 0, muted = 0;
     forEachNewSound([&](const PlayRecord& p) {
-        if (p.clip != a[0].text || (from && p.object != fromPath)) return;
+        if (!clipMatches(a[0].text, p.clip) || (from && p.object != fromPath)) return;
         ++(p.muted ? muted : heard);
     });
     if (heard == 0)
@@ -747,7 +753,7 @@ bool Console::expectSound(Args a, int ln) {
 bool Console::expectNoSound(Args a, int ln) {
     std::string heardFrom;
     forEachNewSound([&](const PlayRecord& p) {
-        if (p.clip == a[0].text && !p.muted && heardFrom.empty()) heardFrom = p.object;
+        if (clipMatches(a[0].text, p.clip) && !p.muted && heardFrom.empty()) heardFrom = p.object + (p.clip == a[0].text ? "" : " (" + quoteString(p.clip) + ")");
     });
     if (!heardFrom.empty()) fail(ln, quoteString(a[0].text) + " heard from " + heardFrom);
     return true;
