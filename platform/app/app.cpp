@@ -295,6 +295,11 @@ std::optional<Vec2> App::screenCenter(Node& n) {
     return uiToScreen(modules_->input->uiSpace(), (r.min + r.max) * 0.5f);
 }
 
+ConsoleHost::TouchReach App::touchReach(Node& n, Vec2 screenPos) {
+    Vec2 at = screenToUi(modules_->input->uiSpace(), screenPos);
+    return {modules_->ui->raycast(at), modules_->ui->clippedBy(n, at)};
+}
+
 std::optional<std::string> App::textOf(Node& n) {
     if (auto* t = n.getComponent<Text>()) return t->text();
     return std::nullopt;

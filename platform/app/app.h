@@ -62,6 +62,7 @@ public:
     void touch(int id, TouchPhase phase, Vec2 screenPos) override;
     bool key(const std::string& name, bool down) override;
     std::optional<Vec2> screenCenter(Node& n) override;
+    TouchReach touchReach(Node& n, Vec2 screenPos) override;
     std::optional<std::string> textOf(Node& n) override;
     bool lookAt(Node& target, std::string& error) override;
     bool teleport(Vec3 position, std::string& error) override;

@@ -31,6 +31,13 @@ bool clipMatches(const std::string& pattern, const std::string& clip) {
     return clip == pattern;
 }
 
+// n is root or lies below it.
+bool within(const Node& n, const Node& root) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
 // A decimal index as in "#k"; false when it is not all digits or too large to be an index.
 bool parseIndex(std::string_view digits, std::size_t& k) {
     if (digits.empty() || digits.size() > 9) return false;
@@ -442,6 +449,11 @@ bool Console::press(Args a, int ln) {
     if (!n->shown()) return error(ln, n->path() + " is not shown");
     auto c = host_.screenCenter(*n);
     if (!c) return error(ln, n->path() + " is not a UI object");
+    // A finger at its centre must reach it (or the control it is part of, or a part of it).
+    auto reach = host_.touchReach(*n, *c);
+    if (reach.clippedBy) return error(ln, n->path() + " is clipped out of its scroll view " + reach.clippedBy->path());
+    if (reach.hit && !within(*reach.hit, *n) && !within(*n, *reach.hit))
+        return error(ln, n->path() + " is covered at its centre by " + reach.hit->path());
     host_.touch(0, TouchPhase::Down, *c);
     runFrames(1);
     host_.touch(0, TouchPhase::Up, *c);

@@ -29,6 +29,13 @@ public:
     virtual void touch(int id, TouchPhase phase, Vec2 screenPos) = 0;
     virtual bool key(const std::string& name, bool down) = 0;  // false: unknown key name
     virtual std::optional<Vec2> screenCenter(Node& n) = 0;     // a UI object's centre on screen
+    // What a touch at a screen point over UI object n reaches: the topmost UI raycast target there
+    // (null: none, the touch goes to the world) and the scroll view that clips n away there (null: none).
+    struct TouchReach {
+        Node* hit = nullptr;
+        const Node* clippedBy = nullptr;
+    };
+    virtual TouchReach touchReach(Node& n, Vec2 screenPos) = 0;
     virtual std::optional<std::string> textOf(Node& n) = 0;    // its text label, if any
     virtual bool lookAt(Node& target, std::string& error) = 0;
     virtual bool teleport(Vec3 position, std::string& error) = 0;

@@ -250,6 +250,44 @@ TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
     }
 }
 
+// A press is a finger at the object's centre: covered there by another control, or scrolled out of
+// its list, it is an error naming what is in the way, not a tap on whatever is there.
+TEST_F(ConsoleTest, PressesReachOnlyWhatAFingerWould) {
+    write("content/scenes/SampleScene.json", R"({ "objects": [
+        { "name": "UI", "components": [ { "type": "Canvas" } ], "children": [
+            { "name": "Open", "position": [200, 200, 0],
+              "components": [ { "type": "UiRect", "size": [100, 50] }, { "type": "UiImage" } ],
+              "children": [ { "name": "Label", "components": [ { "type": "UiRect", "size": [80, 30] },
+                                                                { "type": "Text", "text": "Open" } ] } ] },
+            { "name": "Free", "position": [600, 200, 0],
+              "components": [ { "type": "UiRect", "size": [100, 50] }, { "type": "UiImage" } ] },
+            { "name": "Sheet", "position": [180, 180, 0],
+              "components": [ { "type": "UiRect", "size": [300, 300] }, { "type": "UiImage" } ] },
+            { "name": "List", "position": [1000, 400, 0],
+              "components": [ { "type": "UiRect", "size": [200, 100] },
+                              { "type": "ScrollView", "content": "#rows", "viewport": "#view" } ],
+              "children": [ { "name": "View", "id": "view", "components": [ { "type": "UiRect", "size": [200, 100] } ],
+                  "children": [ { "name": "Rows", "id": "rows", "components": [ { "type": "UiRect", "size": [200, 600] } ],
+                      "children": [
+                          { "name": "Near", "position": [0, 250, 0],
+                            "components": [ { "type": "UiRect", "size": [180, 40] }, { "type": "UiImage" } ] },
+                          { "name": "Far", "position": [0, -250, 0],
+                            "components": [ { "type": "UiRect", "size": [180, 40] }, { "type": "UiImage" } ] } ] } ] } ] } ] } ] })");
+    const std::pair<const char*, const char*> cases[] = {
+        {"frames 20\npress /UI/Free\n", ""},
+        {"frames 20\npress /UI/Open\n", "ERROR line 2: /UI/Open is covered at its centre by /UI/Sheet\n"},
+        {"frames 20\npress /UI/Open/Label\n", "ERROR line 2: /UI/Open/Label is covered at its centre by /UI/Sheet\n"},
+        {"frames 20\npress /UI/List/View/Rows/Near\n", ""},
+        {"frames 20\npress /UI/List/View/Rows/Far\n",
+         "ERROR line 2: /UI/List/View/Rows/Far is clipped out of its scroll view /UI/List/View\n"},
+    };
+    for (auto& [script, expected] : cases) {
+        std::string out;
+        run(script, out);
+        EXPECT_EQ(out, expected) << script;
+    }
+}
+
 TEST_F(ConsoleTest, ABadSceneIsAnError) {
     write("content/scenes/SampleScene.json", R"({ "objects": [ { "name": "X", "components": [ { "type": "Nope" } ] } ] })");
     std::string out;
