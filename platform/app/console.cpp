@@ -328,6 +328,7 @@ int Console::run(std::istream& script) {
     int lineNo = 0;
     while (!stopped_ && std::getline(script, line)) {
         ++lineNo;
+        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 byte-order mark
         runLine(line, lineNo);
         if (host_.quitRequested()) break;
     }
@@ -390,6 +391,7 @@ bool Console::runLine(const std::string& line, int ln) {
 bool Console::frames(Args a, int ln) {
     long long n;
     if (!parseInt(a[0].text, n) || n < 0) return error(ln, "frames needs a count");
+    if (n > kMaxFrames) return error(ln, "frames takes at most " + std::to_string(kMaxFrames));
     runFrames(int(n));
     return true;
 }
@@ -397,6 +399,7 @@ bool Console::frames(Args a, int ln) {
 bool Console::wait(Args a, int ln) {
     float s;
     if (!parseFloat(a[0].text, s) || s < 0) return error(ln, "wait needs seconds");
+    if (s > kMaxSeconds) return error(ln, "wait takes at most " + formatFloat(kMaxSeconds) + " seconds");
     double until = host_.world().time().unscaledTime + s - 1e-9;
     while (host_.world().time().unscaledTime < until && !host_.quitRequested()) host_.step();
     return true;
@@ -430,6 +433,7 @@ bool Console::drag(Args a, int ln) {
     float v[5];
     for (int i = 0; i < 5; ++i)
         if (!parseFloat(a[i].text, v[i])) return error(ln, "drag needs two positions and seconds");
+    if (v[4] > kMaxSeconds) return error(ln, "drag takes at most " + formatFloat(kMaxSeconds) + " seconds");
     int steps = std::max(1, int(std::lround(v[4] / host_.frameTime())));
     host_.touch(0, TouchPhase::Down, {v[0], v[1]});
     runFrames(1);
@@ -497,6 +501,7 @@ bool Console::walkTo(Args a, int ln) {
     float x, z, seconds = 20;
     if (!parseFloat(a[0].text, x) || !parseFloat(a[1].text, z) || (a.size() == 3 && !parseFloat(a[2].text, seconds)))
         return error(ln, "walk-to needs a position on the floor and seconds");
+    if (seconds > kMaxSeconds) return error(ln, "walk-to takes at most " + formatFloat(kMaxSeconds) + " seconds");
     return walkTowards({x, z}, seconds, ln);
 }
 

@@ -55,6 +55,10 @@ public:
 
 class Console {
 public:
+    // Longest runs a command may ask for, so that a typo (wait 1e30) cannot run for ever.
+    static constexpr long long kMaxFrames = 1'000'000;
+    static constexpr float kMaxSeconds = 3600;
+
     Console(ConsoleHost& host, std::ostream& out);
 
     // Runs a whole script; returns the exit status: 0 all expectations held, 1 one failed,

@@ -242,6 +242,12 @@ TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
         {"frames 20\nexpect-enabled /Canvas/Title Label yes\n", "ERROR line 2: expect-enabled takes true or false\n"},
         {"frames 20\nfield - Label enabled\n", "ERROR line 2: Label.enabled is not static: give an object\n"},
         {"print /#18446744073709551616\n", "ERROR line 1: no object matches /#18446744073709551616\n"},
+        // Runs too long to be meant, asked by a typo, stop at once; a byte-order mark is no command.
+        {"wait 1e30\n", "ERROR line 1: wait takes at most 3600 seconds\n"},
+        {"frames 4294967301\n", "ERROR line 1: frames takes at most 1000000\n"},
+        {"drag 1 1 2 2 1e30\n", "ERROR line 1: drag takes at most 3600 seconds\n"},
+        {"walk-to 1 2 5000\n", "ERROR line 1: walk-to takes at most 3600 seconds\n"},
+        {"\xEF\xBB\xBF" "frames 1\nbogus\n", "ERROR line 2: unknown command bogus\n"},
     };
     for (auto& [script, expected] : cases) {
         std::string out;
@@ -316,8 +322,8 @@ TEST(ConsoleCommands, TheManualListsExactlyTheCommandTable) {
 
 // The real binary: the same script, seed and data folder give the same output byte for byte, and the
 // store survives a quit while a crash loses only what was not committed.
-std::string runBinary(const std::string& args, int& status) {
-    std::string cmd = std::string(TH_TIDYHOLM_BIN) + " --headless " + args + " 2>/dev/null";
+std::string runBinary(const std::string& args, int& status, bool withErrors = false) {
+    std::string cmd = std::string(TH_TIDYHOLM_BIN) + " --headless " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     std::array<char, 4096> buf;
@@ -325,6 +331,35 @@ std::string runBinary(const std::string& args, int& status) {
     int rc = pclose(p);
     status = WIFEXITED(rc) ? WEXITSTATUS(rc) : (WIFSIGNALED(rc) ? 128 + WTERMSIG(rc) : -1);
     return out;
+}
+
+// Bad options and files are refused with a clear error and exit 2 before the game starts.
+TEST(ConsoleBinary, BadOptionsAreRefused) {
+    auto dir = std::filesystem::temp_directory_path() / ("th_console_opts_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "a folder");
+    std::ofstream(dir / "file") << "frames 1\n";
+    const std::string d = dir.string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"--frames abc", "--frames needs a count from 0 to 10000000, not \"abc\""},
+        {"--frames -5", "--frames needs a count from 0 to 10000000, not \"-5\""},
+        {"--frames 4294967301", "--frames needs a count from 0 to 10000000"},
+        {"--seed -1", "--seed needs a number from 0 to 18446744073709551615, not \"-1\""},
+        {"--seed 18446744073709551616", "--seed needs a number"},
+        {"--dt 1e-300", "--dt needs seconds from 0.0001 to 1, not \"1e-300\""},
+        {"--dt 0.5s", "--dt needs seconds"},
+        {"--size 1280x720junk", "--size needs WxH"},
+        {"--data-dir " + d + "/file", "--data-dir " + d + "/file is not a folder"},
+        {"--data-dir /proc/tidyholm", "--data-dir /proc/tidyholm cannot be made: "},
+        {"--data-dir /proc/self", "--data-dir /proc/self cannot hold a save: "},
+        {"--script " + d + "/\"a folder\"", "--script needs a file, not a folder"},
+    };
+    for (const auto& [args, message] : cases) {
+        int status;
+        std::string out = runBinary(args, status, true);
+        EXPECT_EQ(status, 2) << args;
+        EXPECT_NE(out.find("tidyholm: " + message), std::string::npos) << args << "\n" << out;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ConsoleBinary, DeterministicAndDurable) {
