@@ -32,7 +32,7 @@ void rayCastSript::ThrowTrash(Node* bag) {
 }
 
 void rayCastSript::DestroyTrash(Node* bag) {
-    if (!bag) return;
+    if (!bag || leavingPlay(*bag)) return;
     if (TrashAudio) {
         if (Sound) TrashAudio->play();
         else TrashAudio->playMuted(TrashAudio->clip);

@@ -1,18 +1,19 @@
 #include "platform/app/app.h"
 
 #include "platform/app/front_end.h"
+#include "platform/app/quit_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <strings.h>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -23,6 +24,7 @@
 #include "platform/render/png.h"
 #include "platform/render/render_types.h"
 #include "platform/render/renderer.h"
+#include "platform/render/screen.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/joystick.h"
@@ -49,6 +51,7 @@ namespace th {
 
 // The engine's optional systems live here, so this header stays free of their backends.
 struct App::Modules {
+    Screen screen;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Input> input;
     std::unique_ptr<PhysicsWorld> physics;
@@ -60,7 +63,7 @@ struct App::Modules {
 
 const char* AppOptions::usage() {
     return "usage: tidyholm [--headless [--render]] [--script FILE|-] [--data-dir DIR] [--seed N] [--dt SECONDS]\n"
-           "                [--size WxH] [--content DIR] [--frames N]\n";
+           "                [--size WxH] [--safe-area L,T,R,B] [--content DIR] [--frames N]\n";
 }
 
 namespace {
@@ -145,6 +148,15 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
             std::string w = x ? std::string(v, x) : std::string();
             if (!x || !readNumber(w.c_str(), 64, 8192, o.width) || !readNumber(x + 1, 64, 8192, o.height))
                 return bad("WxH from 64x64 to 8192x8192, e.g. 1280x720");
+        } else if (a == "--safe-area") {
+            const char* v = value("L,T,R,B");
+            if (!v) return std::nullopt;
+            Insets in;
+            char end = 0;
+            if (std::sscanf(v, "%f,%f,%f,%f%c", &in.left, &in.top, &in.right, &in.bottom, &end) != 4 ||
+                !(in.left >= 0 && in.top >= 0 && in.right >= 0 && in.bottom >= 0))
+                return error = "--safe-area needs four pixel counts L,T,R,B, e.g. 90,0,90,40", std::nullopt;
+            o.safeArea = in;
         } else if (a == "--help" || a == "-h") {
             error = "";
             return std::nullopt;
@@ -157,16 +169,19 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
     return o;
 }
 
+std::uint64_t AppOptions::randomSeed() const {
+    if (seed) return *seed;
+    if (headless) return 1;
+    std::random_device entropy;
+    return (std::uint64_t(entropy()) << 32) ^ std::uint64_t(entropy());
+}
+
 App::App(AppOptions options) : options_(std::move(options)) {
     if (options_.contentDir.empty()) options_.contentDir = TH_DEFAULT_CONTENT_DIR;
-    // Headless runs replay exactly (seed 1 unless told); a desktop game draws its layout afresh each
-    // time and says which seed it drew, so that the run can be replayed with --seed.
-    std::uint64_t seed = options_.seed.value_or(1);
-    if (!options_.seed && !options_.headless) {
-        seed = std::random_device{}() ^ std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-        Log::info("random seed " + std::to_string(seed) + " (--seed " + std::to_string(seed) + " plays it again)");
-    }
+    const std::uint64_t seed = options_.randomSeed();
     Random::seed(seed);
+    if (!options_.seed && !options_.headless)  // so that a desktop game can be played again exactly
+        Log::info("random seed " + std::to_string(seed) + " (--seed " + std::to_string(seed) + " plays it again)");
     if (!options_.dataDir.empty()) AppServices::setDataFolder(options_.dataDir);
     AppServices::settings() = ServiceSettings::load(options_.contentDir / "settings/app.json");
     const bool scripted = options_.headless || !options_.script.empty();
@@ -179,6 +194,9 @@ App::App(AppOptions options) : options_(std::move(options)) {
     scenes_ = std::make_unique<SceneFiles>(options_.contentDir);
     store_ = std::make_unique<Store>(Store::open(AppServices::dataFolder() / "save.db"));
     modules_ = std::make_unique<Modules>();
+    modules_->screen.setSize(Vec2(options_.width, options_.height), Vec2(options_.width, options_.height));
+    if (options_.safeArea) modules_->screen.setSafeArea(*options_.safeArea);
+    world_->setService<Screen>(&modules_->screen);
     modules_->audio = std::make_unique<AudioSystem>();
     modules_->input = std::make_unique<Input>();
     modules_->input->install(*world_);  // before the UI, which reads the frame's pointer actions
@@ -196,9 +214,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
         modules_->display = Display::create(d);
         if (modules_->display) {
             modules_->renderer = std::make_unique<Renderer>(*world_, *modules_->display);
-            modules_->input->setUiSpace(modules_->renderer->uiSpace());
+            modules_->screen.setSize(Vec2(modules_->display->drawableSize()), Vec2(modules_->display->windowSize()));
         }
     }
+    applyScreen();
     installStore(*world_, *store_);
 }
 
@@ -257,7 +276,13 @@ int App::run() {
         return 2;
     }
     auto frontEnd = options_.headless ? makeHeadlessFrontEnd() : makeWindowFrontEnd();
-    return frontEnd->run(*this);
+    int status = frontEnd->run(*this);
+    if (int signal = quitSignal()) {
+        // The front end has quit (and committed); the exit status says the run was stopped.
+        Log::info(std::string("stopped by ") + quitSignalName(signal));
+        return 128 + signal;
+    }
+    return status;
 }
 
 int App::runScript(std::istream& script, std::ostream& out) {
@@ -294,6 +319,7 @@ bool App::reportSceneError(std::ostream& out) {
 }
 
 void App::frame(double dt) {
+    applyScreen();
     AdNetwork::shared().update(dt);
     world_->frame(dt);
 }
@@ -312,13 +338,23 @@ void App::step() {
 
 Display* App::display() { return modules_->display.get(); }
 const AudioSystem* App::audio() { return modules_->audio.get(); }
+Screen& App::screen() { return modules_->screen; }
+
+void App::applyScreen() {
+    if (screenVersion_ == modules_->screen.version()) return;
+    screenVersion_ = modules_->screen.version();
+    modules_->input->setUiSpace(modules_->screen.space());
+}
 Input& App::input() { return *modules_->input; }
 bool App::rendering() const { return modules_->renderer != nullptr; }
 
 namespace {
-// Screen pixels with the origin at the bottom left (the console's) to the UI reference space and back.
+// Screen pixels with the origin at the bottom left (the console's) to UI units and back.
 Vec2 screenToUi(const UiSpace& s, Vec2 p) { return s.windowToUi({p.x, s.window.y - p.y}); }
-Vec2 uiToScreen(const UiSpace& s, Vec2 ui) { return s.uiToDrawable(ui) * (s.window / s.drawable); }
+Vec2 uiToScreen(const UiSpace& s, Vec2 ui) {
+    Vec2 w = s.uiToWindow(ui);
+    return {w.x, s.window.y - w.y};
+}
 
 bool knownKey(const std::string& name) {
     static const char* named[] = {"Space", "Escape", "Return", "Tab", "Backspace", "LeftShift", "RightShift",
@@ -437,7 +473,7 @@ void App::quit() {
     flushStore();
 }
 
-bool App::quitRequested() { return quitting_ || AppServices::quitRequested(); }
+bool App::quitRequested() { return quitting_ || AppServices::quitRequested() || quitSignal() != 0; }
 
 void App::flushStore() {
     if (store_) store_->flush();

@@ -4,17 +4,20 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/app/console.h"
 #include "platform/core/world.h"
+#include "platform/render/ui_space.h"
 
 namespace th {
 
 class Display;
 class Input;
 class SceneFiles;
+class Screen;
 class Store;
 
 struct AppOptions {
@@ -24,9 +27,10 @@ struct AppOptions {
     bool headless = false;
     std::string script;                  // a console script file, "-" for standard input
     std::filesystem::path dataDir;       // empty: the normal persistent data folder
-    std::optional<std::uint64_t> seed;   // none: 1 headless, drawn from the clock on the desktop
+    std::optional<std::uint64_t> seed;   // --seed N; see randomSeed
     double dt = 1.0 / 60.0;              // headless frame time, kMinDt to 1 s
     int width = 1280, height = 720;
+    std::optional<Insets> safeArea;      // simulated safe-area insets, screen pixels (else the platform's)
     bool render = false;                 // headless: render off screen (for screenshots)
     std::filesystem::path contentDir;    // empty: the built-in content folder
     int maxFrames = -1;                  // stop after this many frames (desktop demo runs, benchmarks)
@@ -34,6 +38,10 @@ struct AppOptions {
     // Parses the command line; on a bad option returns none and sets error.
     static std::optional<AppOptions> parse(int argc, char** argv, std::string& error);
     static const char* usage();
+    // The seed the game's random generator starts from: the one given; else 1 in a headless run (the
+    // same script gives the same game), and fresh from the system's entropy in a window, so no two
+    // installs roll the same tasks and senders.
+    std::uint64_t randomSeed() const;
 };
 
 class App : public ConsoleHost {
@@ -54,6 +62,8 @@ public:
     World& world() override { return *world_; }
     Store& store() override { return *store_; }
     SceneFiles& sceneFiles() { return *scenes_; }
+    // The screen the UI lays out for; a front end reports size and safe-area insets through it.
+    Screen& screen();
     const AppOptions& options() const { return options_; }
 
     // The game may take over how the console turns the view and moves the player (its controller keeps
@@ -96,6 +106,7 @@ public:
 private:
     bool startUp(std::string& error);
     void loadProjectSettings();
+    void applyScreen();  // hands a changed screen to input
 
     AppOptions options_;
     std::unique_ptr<World> world_;
@@ -107,6 +118,7 @@ private:
     std::function<double()> frameDriver_;
     double lastFrameTime_ = 1.0 / 60.0;
     bool sceneError_ = false;
+    std::uint64_t screenVersion_ = 0;
 };
 
 // Registers every engine component type (the game registers its own).

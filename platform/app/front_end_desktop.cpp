@@ -2,6 +2,7 @@
 // The only file of the app that speaks SDL.
 #include <SDL.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -10,9 +11,36 @@
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/render/display.h"
+#include "platform/render/screen.h"
 
 namespace th {
 namespace {
+
+// What of a full-screen window lies outside its display's usable bounds (a phone's cut-outs and bars),
+// as insets; a desktop window gets none, wherever it is dragged.
+Insets platformSafeArea(SDL_Window* w) {
+    if (!w || !(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN)) return {};
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(w), &usable) != 0) return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    SDL_GetWindowSize(w, &width, &height);
+    Insets in;
+    in.left = float(std::max(0, usable.x - x));
+    in.top = float(std::max(0, usable.y - y));
+    in.right = float(std::max(0, x + width - (usable.x + usable.w)));
+    in.bottom = float(std::max(0, y + height - (usable.y + usable.h)));
+    return in;
+}
+
+// The window's size and safe area to the game's screen: the UI lays out again at once, so a resized
+// window or a turned phone shows the new layout from the next frame.
+void refreshScreen(App& app, const Display& display) {
+    Screen& screen = app.screen();
+    screen.setSize(Vec2(display.drawableSize()), Vec2(display.windowSize()));
+    const auto& simulated = app.options().safeArea;
+    screen.setSafeArea(simulated ? *simulated : platformSafeArea(display.window()));
+}
 
 class DesktopFrontEnd final : public FrontEnd {
 public:
@@ -28,6 +56,7 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
             Log::info(std::string("no gamepad support: ") + SDL_GetError());
 
+        refreshScreen(app, *display_);
         last_ = SDL_GetPerformanceCounter();
         if (!app.options().script.empty()) {
             // A script drives the same window: its frames are this loop's, timed by the clock.
@@ -64,6 +93,7 @@ private:
                 default: break;
             }
             input.pumpSdlEvent(e);
+            if (e.type == SDL_WINDOWEVENT) refreshScreen(app, *display_);
         }
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = double(now - last_) / double(SDL_GetPerformanceFrequency());

@@ -130,6 +130,7 @@ void Node::setParent(Node* newParent, bool keepWorldPose) {
     }
     Vec3 wp = position();
     Quat wr = rotation();
+    layoutShift_ = Vec3(0.0f);  // it belonged to the old parent's layout
     Vec3 ws = lossyScale();
     std::unique_ptr<Node> self = world_->detach(*this);
     if (newParent) {
@@ -180,6 +181,11 @@ void Node::setLocalPosition(Vec3 p) {
     localPos_ = p;
     markDirty();
 }
+void Node::setLayoutShift(Vec3 s) {
+    if (s == layoutShift_) return;
+    layoutShift_ = s;
+    markDirty();
+}
 void Node::setLocalRotation(const Quat& q) {
     localRot_ = glm::normalize(q);
     markDirty();
@@ -191,7 +197,7 @@ void Node::setLocalScale(Vec3 s) {
 
 const Mat4& Node::worldMatrix() const {
     if (dirty_) {
-        Mat4 m = trs(localPos_, localRot_, localScale_);
+        Mat4 m = trs(localPos_ + layoutShift_, localRot_, localScale_);
         world_matrix_ = parent_ ? parent_->worldMatrix() * m : m;
         dirty_ = false;
         ++poseVersion_;
@@ -200,7 +206,7 @@ const Mat4& Node::worldMatrix() const {
 }
 
 void Node::setPosition(Vec3 p) {
-    localPos_ = parent_ ? Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(p, 1)) : p;
+    localPos_ = (parent_ ? Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(p, 1)) : p) - layoutShift_;
     markDirty();
 }
 

@@ -66,6 +66,12 @@ public:
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s);
 
+    // A shift in the parent's space that UI layout adds to the local position: where anchors move a
+    // rect when its parent's frame differs from the one it was authored in. localPosition() stays in
+    // authored coordinates; position() and setPosition() include the shift.
+    Vec3 layoutShift() const { return layoutShift_; }
+    void setLayoutShift(Vec3 s);
+
     Vec3 position() const { return Vec3(worldMatrix()[3]); }
     void setPosition(Vec3 p);
     Quat rotation() const;
@@ -160,6 +166,7 @@ private:
     Vec3 localPos_{0.0f};
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1.0f};
+    Vec3 layoutShift_{0.0f};
     mutable Mat4 world_matrix_{1.0f};
     mutable bool dirty_ = true;
     mutable std::uint64_t poseVersion_ = 0;

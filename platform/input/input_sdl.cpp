@@ -158,7 +158,8 @@ void Input::pumpSdlEvent(const SDL_Event& e) {
                 int dw = e.window.data1, dh = e.window.data2;
                 if (SDL_Window* w = SDL_GetWindowFromID(e.window.windowID))
                     SDL_GL_GetDrawableSize(w, &dw, &dh);
-                space_ = UiSpace::fit({float(dw), float(dh)}, {float(e.window.data1), float(e.window.data2)});
+                space_ = UiSpace::fit({float(dw), float(dh)}, {float(e.window.data1), float(e.window.data2)},
+                                      space_.safeArea);
             }
             break;
         default:

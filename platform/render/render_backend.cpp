@@ -561,7 +561,7 @@ int RenderBackend::drawUi(const UiBatch& batch, const UiSpace& space) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     useProgram(*ui_);
     Vec2 k = 2.0f * space.scale / space.drawable;
-    Vec2 o = 2.0f * space.offset / space.drawable - 1.0f;
+    Vec2 o(-1.0f);
     glUniform4f(ui_->uiToClip, k.x, k.y, o.x, o.y);
     glBindSampler(0, uiSampler_);
     for (const UiSegment& s : uiSegments_) {

@@ -139,7 +139,7 @@ const TextLayout* Text::layout() {
     }
     if (!baked_) return nullptr;
     const UiRect* r = componentOf<UiRect>(*node());
-    Vec2 size = r ? glm::max(r->size, Vec2(0.0f)) : Vec2(0.0f);
+    Vec2 size = r ? glm::max(r->rectSize(), Vec2(0.0f)) : Vec2(0.0f);
     TextStyle style{fontSize_, alignment_, lineSpacing_, wrap_};
     if (laidOutFont_ != baked_ || laidOutSize_ != size || !(laidOutStyle_ == style) ||
         laidOutText_ != text_) {

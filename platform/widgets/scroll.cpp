@@ -18,7 +18,7 @@ void VerticalLayout::layout() {
     auto* self = componentOf<UiRect>(*node());
     if (!self) return;
     auto childHeight = [](const Node& ch, const UiRect& r) {
-        return std::max(r.size.y, 0.0f) * std::abs(ch.localScale().y);
+        return std::max(r.rectSize().y, 0.0f) * std::abs(ch.localScale().y);
     };
     if (fitHeight) {
         float total = paddingTop + paddingBottom;
@@ -28,7 +28,7 @@ void VerticalLayout::layout() {
             if (!ch->activeSelf()) continue;
             if (auto* r = componentOf<UiRect>(*ch)) total += childHeight(*ch, *r) + (count++ ? spacing : 0);
         }
-        self->size.y = total;
+        self->size.y = total - self->stretch().y;
     }
     float cursor = self->localRect().max.y - paddingTop;  // this node's own space
     int count = 0;
@@ -40,7 +40,7 @@ void VerticalLayout::layout() {
         if (count++) cursor -= spacing;
         float h = childHeight(*ch, *r);
         Vec3 p = ch->localPosition();
-        float y = cursor - (1 - r->pivot.y) * h;
+        float y = cursor - (1 - r->pivot.y) * h - ch->layoutShift().y;
         if (p.y != y) ch->setLocalPosition({p.x, y, p.z});
         cursor -= h;
     }
@@ -82,7 +82,7 @@ void Scrollbar::layoutHandle() {
     Vec3 scale = h->lossyScale();
     int axis = vertical() ? 1 : 0;
     float s = std::abs(scale[axis]);
-    if (s > 0) hr->size[axis] = handleLength / s;
+    if (s > 0) hr->size[axis] = handleLength / s - hr->stretch()[axis];
     Vec3 p = h->position();
     float want = start + hr->pivot[axis] * handleLength;
     if (p[axis] != want) {

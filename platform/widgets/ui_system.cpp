@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "platform/render/renderer.h"
+#include "platform/render/screen.h"
 #include "platform/widgets/font.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/joystick.h"
+#include "platform/widgets/portrait_guard.h"
 #include "platform/widgets/scroll.h"
 #include "platform/widgets/selectable.h"
 #include "platform/widgets/ui_rect.h"
@@ -28,10 +30,13 @@ void UiSystem::install(World& world) {
     world.setService<EventSystem>(&events_);
     auto slot = hookSlot_;
     world.addPhaseHook(Phase::Input, [slot](World& w) {
-        if (*slot) (*slot)->routeInput(w);
+        if (!*slot) return;
+        (*slot)->placeAnchors();  // a new screen takes effect before this frame's touches are routed
+        (*slot)->routeInput(w);
     });
     world.addPhaseHook(Phase::Late, [slot](World&) {
         if (!*slot) return;
+        (*slot)->placeAnchors();
         (*slot)->layout();
         (*slot)->fillBatch();
     });
@@ -41,6 +46,21 @@ void UiSystem::install(World& world) {
                 addCanvas(canvas);
         return true;
     });
+}
+
+UiSpace UiSystem::space() const {
+    const Screen* screen = world_ ? world_->service<Screen>() : nullptr;
+    return screen ? screen->space() : UiSpace{};
+}
+
+void UiSystem::placeAnchors() {
+    UiSpace s = space();
+    // At the reference screen every shift is zero: nothing to do once they have been put back.
+    Rect safe = s.safeRect();
+    bool reference = s.canvas == UiSpace::kReference && safe.min == Vec2(0.0f) && safe.max == s.canvas;
+    if (reference && anchorsAtReference_) return;
+    anchorsAtReference_ = reference;
+    for (Canvas* c : rootCanvases()) layoutAnchors(*c->node(), s);
 }
 
 void UiSystem::routeInput(World& w) {
@@ -173,6 +193,7 @@ void registerWidgetTypes() {
     registerType<ScrollView>();
     registerType<VerticalLayout>();
     registerType<Joystick>();
+    registerType<PortraitGuard>();
 }
 
 }  // namespace th

@@ -10,6 +10,7 @@
 
 #include "platform/core/world.h"
 #include "platform/render/image.h"
+#include "platform/render/ui_space.h"
 #include "platform/widgets/event_system.h"
 
 namespace th {
@@ -33,7 +34,8 @@ public:
     EventSystem& events() { return events_; }
     const UiBatch& batch() const { return batch_; }
 
-    void layout();     // stacks, then scroll views, then scroll bar handles
+    void placeAnchors();  // every anchored rect for the world's Screen (the reference without one)
+    void layout();        // stacks, then scroll views, then scroll bar handles
     void fillBatch();  // the draw list of every shown graphic
     // The topmost shown raycast target at a position (reference pixels), honouring scroll view clips.
     Node* raycast(Vec2 position) const;
@@ -52,6 +54,7 @@ private:
     void visit(Node& n, Clip clip, Visit& fn) const;
     const std::vector<Canvas*>& rootCanvases() const;
     bool isViewport(const Node& n) const;
+    UiSpace space() const;
     void routeInput(World& w);
 
     World* world_ = nullptr;
@@ -65,6 +68,7 @@ private:
     std::vector<Scrollbar*> bars_;
     std::vector<const Node*> viewports_;
     std::uint64_t routedFrame_ = 0;
+    bool anchorsAtReference_ = true;
 };
 
 // Registers every widget component type for scene files.

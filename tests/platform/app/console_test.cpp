@@ -385,3 +385,29 @@ TEST(ConsoleBinary, DeterministicAndDurable) {
 
 }  // namespace
 }  // namespace th
+
+namespace th {
+namespace {
+
+// A window seeds the random generator afresh on every launch; a headless run replays with 1; a given
+// --seed holds in both.
+TEST(AppOptionsSeed, WindowFromEntropyHeadlessOneGivenAlways) {
+    auto parse = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "tidyholm");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        std::string error;
+        auto o = AppOptions::parse(int(argv.size()), argv.data(), error);
+        EXPECT_TRUE(o) << error;
+        return o.value_or(AppOptions{});
+    };
+    EXPECT_EQ(parse({"--headless"}).randomSeed(), 1u);
+    EXPECT_EQ(parse({"--headless", "--seed", "218"}).randomSeed(), 218u);
+    EXPECT_EQ(parse({"--seed", "218"}).randomSeed(), 218u);
+    std::set<std::uint64_t> launches;
+    for (int i = 0; i < 4; ++i) launches.insert(parse({}).randomSeed());
+    EXPECT_EQ(launches.size(), 4u) << "every launch in a window draws its own seed";
+}
+
+}  // namespace
+}  // namespace th

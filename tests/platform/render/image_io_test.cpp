@@ -59,25 +59,48 @@ TEST(Png, FailuresLogAndGiveNothing) {
     EXPECT_GE(Log::lines().size(), 5u);
 }
 
-TEST(UiSpace, FitsTheReferenceWithOneScaleCentred) {
+TEST(UiSpace, TheCanvasCoversTheScreenAndHoldsTheReference) {
+    // Wide screens match the reference's height and grow in width; narrower ones match its width.
     struct Case {
         Vec2 drawable;
         float scale;
-        Vec2 offset;
+        Vec2 canvas;
     };
-    for (Case c :
-         {Case{{1280, 720}, 1, {0, 0}}, Case{{640, 360}, 0.5f, {0, 0}}, Case{{1280, 960}, 1, {0, 120}},
-          Case{{1920, 720}, 1, {320, 0}}, Case{{2560, 1600}, 2, {0, 80}}}) {
+    for (Case c : {Case{{1280, 720}, 1, {1280, 720}}, Case{{640, 360}, 0.5f, {1280, 720}},
+                   Case{{2400, 1080}, 1.5f, {1600, 720}}, Case{{1600, 720}, 1, {1600, 720}},
+                   Case{{2048, 1536}, 1.6f, {1280, 960}}, Case{{1080, 2400}, 0.84375f, {1280, 2844.4445f}}}) {
+        std::string where = std::to_string(int(c.drawable.x)) + "x" + std::to_string(int(c.drawable.y));
         UiSpace s = UiSpace::fit(c.drawable, c.drawable);
-        EXPECT_FLOAT_EQ(s.scale, c.scale) << c.drawable.x << "x" << c.drawable.y;
-        EXPECT_EQ(s.offset, c.offset) << c.drawable.x << "x" << c.drawable.y;
-        // The reference corners land on the fitted area's corners; the top-left pointer maps to the top left.
-        EXPECT_EQ(s.uiToDrawable({0, 0}), c.offset);
-        EXPECT_EQ(s.uiToDrawable({1280, 720}), c.offset + Vec2(1280, 720) * c.scale);
-        Vec2 topLeft = s.windowToUi({c.offset.x, c.offset.y});
-        EXPECT_NEAR(topLeft.x, 0, 1e-3);
-        EXPECT_NEAR(topLeft.y, 720, 1e-3);
+        EXPECT_FLOAT_EQ(s.scale, c.scale) << where;
+        EXPECT_NEAR(s.canvas.x, c.canvas.x, 1e-2) << where;
+        EXPECT_NEAR(s.canvas.y, c.canvas.y, 1e-2) << where;
+        EXPECT_GE(s.canvas.x, 1280 - 1e-3) << where;
+        EXPECT_GE(s.canvas.y, 720 - 1e-3) << where;
+        EXPECT_EQ(s.portrait(), c.drawable.y > c.drawable.x) << where;
+        // The canvas corners are the screen's corners; the top-left pointer maps to the top left.
+        Vec2 corner = s.uiToDrawable(s.canvas);
+        EXPECT_NEAR(corner.x, c.drawable.x, 1e-2) << where;
+        EXPECT_NEAR(corner.y, c.drawable.y, 1e-2) << where;
+        Vec2 topLeft = s.windowToUi({0, 0});
+        EXPECT_NEAR(topLeft.x, 0, 1e-3) << where;
+        EXPECT_NEAR(topLeft.y, s.canvas.y, 1e-2) << where;
+        Vec2 back = s.uiToWindow(s.windowToUi({100, 50}));
+        EXPECT_NEAR(back.x, 100, 1e-2) << where;
+        EXPECT_NEAR(back.y, 50, 1e-2) << where;
     }
+}
+
+TEST(UiSpace, SafeRectIsTheCanvasLessTheInsets) {
+    // A 20:9 phone on its side with a notch at the left and a gesture bar at the bottom.
+    UiSpace s = UiSpace::fit({2400, 1080}, {2400, 1080}, Insets{120, 0, 60, 45});
+    Rect r = s.safeRect();
+    EXPECT_NEAR(r.min.x, 80, 1e-3);
+    EXPECT_NEAR(r.min.y, 30, 1e-3);
+    EXPECT_NEAR(r.max.x, 1560, 1e-3);
+    EXPECT_NEAR(r.max.y, 720, 1e-3);
+    // Insets that leave nothing are ignored rather than collapsing the UI.
+    Rect all = UiSpace::fit({800, 600}, {800, 600}, Insets{500, 0, 500, 0}).safeRect();
+    EXPECT_EQ(all.max - all.min, Vec2(1280, 960));
 }
 
 TEST(UiSpace, PointerUnitsOfAHighDensityScreenAreScaledToPixels) {
