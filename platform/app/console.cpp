@@ -15,6 +15,12 @@ std::string fmtVec(Vec3 v) {
     return "(" + formatFloat(v.x) + ", " + formatFloat(v.y) + ", " + formatFloat(v.z) + ")";
 }
 
+// Screen pixels, rounded to a hundredth so the output stays the same from build to build.
+std::string fmtRect(const ConsoleHost::ScreenRect& r) {
+    auto px = [](float v) { return formatFloat(std::round(v * 100.0f) / 100.0f); };
+    return "(" + px(r.min.x) + ", " + px(r.min.y) + ", " + px(r.max.x) + ", " + px(r.max.y) + ")";
+}
+
 // "NAME#k" -> NAME and k (0 when there is no #k suffix); false when the suffix is not a number.
 bool splitIndex(const std::string& s, std::string& name, std::size_t& k) {
     k = 0;
@@ -347,11 +353,11 @@ bool Console::press(Args a, int ln) {
     Node* n = need(a[0].text, ln);
     if (!n) return false;
     if (!n->shown()) return error(ln, n->path() + " is not shown");
-    auto c = host_.screenCenter(*n);
-    if (!c) return error(ln, n->path() + " is not a UI object");
-    host_.touch(0, TouchPhase::Down, *c);
+    auto r = host_.screenRect(*n);
+    if (!r) return error(ln, n->path() + " is not a UI object");
+    host_.touch(0, TouchPhase::Down, r->centre());
     runFrames(1);
-    host_.touch(0, TouchPhase::Up, *c);
+    host_.touch(0, TouchPhase::Up, r->centre());
     runFrames(1);
     return true;
 }
@@ -443,6 +449,7 @@ bool Console::print(Args a, int ln) {
     out_ << n->path() << " name=" << quoteString(n->name()) << " tag=" << quoteString(n->tag())
          << " layer=" << n->layer() << " active=" << (n->activeSelf() ? 1 : 0) << " shown=" << (n->shown() ? 1 : 0)
          << " pos=" << fmtVec(n->position()) << " scale=" << fmtVec(n->localScale());
+    if (auto r = host_.screenRect(*n)) out_ << " rect=" << fmtRect(*r);
     if (auto text = host_.textOf(*n)) out_ << " text=" << quoteString(*text);
     out_ << "\n";
     return true;

@@ -27,7 +27,12 @@ public:
     virtual double frameTime() const = 0;           // seconds per frame
     virtual void touch(int id, TouchPhase phase, Vec2 screenPos) = 0;
     virtual bool key(const std::string& name, bool down) = 0;  // false: unknown key name
-    virtual std::optional<Vec2> screenCenter(Node& n) = 0;     // a UI object's centre on screen
+    // A UI object's rectangle on screen: screen pixels, origin bottom left (none: not a UI object).
+    struct ScreenRect {
+        Vec2 min, max;
+        Vec2 centre() const { return (min + max) * 0.5f; }
+    };
+    virtual std::optional<ScreenRect> screenRect(Node& n) = 0;
     virtual std::optional<std::string> textOf(Node& n) = 0;    // its text label, if any
     virtual bool lookAt(Node& target, std::string& error) = 0;
     virtual bool teleport(Vec3 position, std::string& error) = 0;
