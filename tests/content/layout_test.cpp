@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -295,6 +296,99 @@ TEST_P(Layout, EveryStopFitsTheScreen) {
     }
     std::filesystem::remove_all(o.dataDir);
     th::AppServices::clearQuitRequest();
+}
+
+// The game run headless at a shape, left for the test to drive on: after the script the world lives on.
+struct GameRun {
+    th::AppOptions options;
+    std::unique_ptr<LayoutApp> app;
+    std::string out;
+    GameRun(int width, int height, const char* script) {
+        th::Log::setEcho(false);
+        th::registerEngineTypes();
+        game::registerGameTypes();
+        th::AppServices::clearQuitRequest();
+        options.headless = true;
+        options.contentDir = TH_CONTENT_DIR;
+        options.width = width;
+        options.height = height;
+        options.dataDir = std::filesystem::temp_directory_path() / ("th_layout_run_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(options.dataDir);
+        app = std::make_unique<LayoutApp>(options);
+        th::installHouseExpander(app->sceneFiles());
+        std::istringstream in(script);
+        std::ostringstream os;
+        status = app->runScript(in, os);
+        out = os.str();
+    }
+    ~GameRun() {
+        app.reset();
+        std::filesystem::remove_all(options.dataDir);
+        th::AppServices::clearQuitRequest();
+    }
+    int status = -1;
+    Node* at(const char* path) const { return app->world().findByPath(path); }
+};
+
+TEST(ScreenShapes, UprightScreenHoldsTheGameUnderTheTurnYourPhoneScreenUntilTurnedBack) {
+    GameRun run(1080, 2400, "wait 0.5\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    Node* turn = run.at("/Turn Phone Canvas/Turn Phone");
+    ASSERT_TRUE(turn);
+    EXPECT_TRUE(turn->shown());
+    Node* text = run.at("/Turn Phone Canvas/Turn Phone/Card/Text");
+    ASSERT_TRUE(text && text->getComponent<th::Text>());
+    EXPECT_EQ(text->getComponent<th::Text>()->text(), "Turn your phone sideways");
+    EXPECT_EQ(run.app->world().time().timeScale, 0) << "the game holds still";
+    // It covers the whole upright screen, and the game's own canvas draws under it.
+    Rect r = th::uiRectOf(*turn->child(0));
+    Rect screen = run.app->screen().space().canvasRect();
+    EXPECT_TRUE(inside(screen, r)) << str(r);
+    EXPECT_GT(run.at("/Turn Phone Canvas")->getComponent<th::Canvas>()->sortOrder,
+              run.at("/Canvas")->getComponent<th::Canvas>()->sortOrder);
+
+    // Turned sideways (a phone's rotation, a window resized wider): the game goes on at once, laid out
+    // for the new shape.
+    double before = run.app->world().time().time;
+    run.app->screen().setSize({2400, 1080}, {2400, 1080});
+    for (int i = 0; i < 3; ++i) run.app->step();
+    EXPECT_FALSE(turn->shown());
+    EXPECT_EQ(run.app->world().time().timeScale, 1);
+    EXPECT_GT(run.app->world().time().time, before);
+    Rect bg = th::uiRectOf(*run.at("/Canvas/Main Menu/Background"));
+    EXPECT_EQ(bg.max.x, 1600) << "the menu fills the 20:9 screen";
+    // And upright again: held again, with the time scale it had.
+    run.app->world().time().timeScale = 0.5;
+    run.app->screen().setSize({1080, 2400}, {1080, 2400});
+    run.app->step();
+    EXPECT_TRUE(turn->shown());
+    EXPECT_EQ(run.app->world().time().timeScale, 0);
+    run.app->screen().setSize({2048, 1536}, {2048, 1536});
+    run.app->step();
+    EXPECT_EQ(run.app->world().time().timeScale, 0.5);
+    EXPECT_EQ(th::uiRectOf(*run.at("/Canvas/Main Menu/Background")).max.y, 960) << "and fills a 4:3 screen";
+}
+
+TEST(ScreenShapes, ConsolePositionsAreScreenPixelsAtAnySize) {
+    // On a 2400 x 1080 screen: press finds the play control, a drag far right of x = 1280 turns the view
+    // (the tutorial's first step), a tap at the skip control's pixels (bottom right) skips the rest, and
+    // print tells where the mail button really is.
+    GameRun run(2400, 1080, R"(wait 0.5
+press "/Canvas/Main Menu/Buttons/Play"
+wait 4
+press /Canvas/Intro/Backdrop/Card/Start
+wait 1
+expect "/Canvas/Tutorial Overlay/Look Hint" shown
+drag 2200 540 1800 540 0.3
+expect "/Canvas/Tutorial Overlay/Look Hint" hidden
+tap 2220 90
+wait 0.5
+expect "/Canvas/Tutorial Overlay" hidden
+print "/Canvas/Top Panel/Tab Button"
+)");
+    EXPECT_EQ(run.status, 0) << run.out;
+    // 76 units at 1.5 pixels a unit, 42 units in from the right edge and 10 from the top one.
+    EXPECT_NE(run.out.find("rect=(2223, 951, 2337, 1065)"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
