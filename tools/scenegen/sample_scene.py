@@ -90,8 +90,10 @@ def from_centre(children):
     return children
 
 
-def image(sprite=None, color="#ffffff", raycast=True, sliced=None, fill=None, aspect=False):
+def image(sprite=None, color="#ffffff", raycast=True, sliced=None, fill=None, aspect=False, cover=False):
     c = comp("UiImage", color=color, raycastTarget=raycast)
+    if cover:
+        c["cover"] = True  # a backdrop: cropped to the screen's shape rather than stretched
     if sprite:
         c["sprite"] = sprite
     if sliced:
@@ -177,7 +179,7 @@ def main_menu():
     tiles = [node(str(-(i + 1)), (-400 + i * 160, 0), (140, 140),
                   [image(f"Promos/{i}Ad", "#ffffff", aspect=True), comp("Button")], id=f"tile{i + 1}") for i in range(6)]
     return full_screen("Main Menu", from_centre([
-        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background", "#ffffff")], anchors=STRETCH),
+        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background", "#ffffff", cover=True)], anchors=STRETCH),
         node("Logo", (W / 2, 560), (560, 190), [image("Sprites/Logo", raycast=False, aspect=True)]),
         node("Buttons", (W / 2, 360), None, [], [
             button("Play", (0, 40), (320, 96), "Play", "Tutorial", ACCENT2, text_size=42, id="play"),
@@ -358,7 +360,7 @@ def panels():
         button("No", (120, -80), (200, 80), "No", "NoButton", ACCENT2),
     ], id="exit_confirmation")
     loading = node("Loading", (0, 0), None, [], [
-        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background")], anchors=STRETCH),
+        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background", cover=True)], anchors=STRETCH),
         anchored(node("Bar", (W / 2, 160), (700, 36), [image("Sprites/Bar", [0.17, 0.23, 0.33, 0.25]), comp("Scrollbar", handle="#loading_fill", size=0.0,
                                                                                               interactable=False)], [
             node("Fill", (0, 0), (700, 36), [image("Sprites/Bar", ACCENT2, raycast=False)], id="loading_fill"),
@@ -370,7 +372,7 @@ def panels():
         # The intro fades this image in to white, which shows the menu backdrop picture.
         # The mascot waits past the left edge and the card below the bottom one, on every screen, until
         # they slide to their places.
-        node("Backdrop", (0, 0), (W, H), [image("Sprites/Menu Background", [1, 1, 1, 0], raycast=False)], [
+        node("Backdrop", (0, 0), (W, H), [image("Sprites/Menu Background", [1, 1, 1, 0], raycast=False, cover=True)], [
             node("Mascot Place", (-300, 0)),
             node("Mascot", (-900, 0), (300, 300), [image("Sprites/Mop", raycast=False, aspect=True)], anchors=LEFT),
             node("Card Place", (180, 0)),
@@ -642,7 +644,7 @@ def turn_phone():
     # Over everything, adverts included: while the screen stands upright the game holds still under
     # this screen, and goes on where it was when the phone is turned back.
     screen = full_screen("Turn Phone", [
-        node("Background", (0, 0), (W, H), [image("Sprites/Menu Background")], anchors=STRETCH),
+        node("Background", (0, 0), (W, H), [image("Sprites/Menu Background", cover=True)], anchors=STRETCH),
         node("Card", (0, 0), (900, 520), [image("Sprites/Panel", PANEL, sliced=[32, 32, 32, 32])], [
             node("Icon", (0, 90), (220, 220), [image("Sprites/Rotate Right", ACCENT, raycast=False, aspect=True)]),
             node("Text", (0, -120), (840, 120), [text("Turn your phone sideways", 56, INK, bold=True, font="Comfortaa")]),
