@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/selectable.h"
 #include "platform/widgets/ui_rect.h"
@@ -51,7 +52,7 @@ const char* titleOf(th::AdKind kind) {
 }  // namespace
 
 AdOverlay::AdOverlay(Node& owner, th::AdNetwork& network)
-    : network_(network), alive_(std::make_shared<AdOverlay*>(this)) {
+    : world_(owner.world()), network_(network), alive_(std::make_shared<AdOverlay*>(this)) {
     Node* canvas = owner.world().createNode("Advert Canvas", &owner);
     canvas->setPosition({0, 0, 0});
     canvas->addComponent<th::Canvas>()->sortOrder = kSortOrder;
@@ -60,7 +61,11 @@ AdOverlay::AdOverlay(Node& owner, th::AdNetwork& network)
     buildFullScreen();
 }
 
-AdOverlay::~AdOverlay() { *alive_ = nullptr; }
+AdOverlay::~AdOverlay() {
+    *alive_ = nullptr;
+    if (wasOpen_)
+        if (auto* input = world_.service<th::Input>()) input->holdForOverlay(false);
+}
 
 Node* AdOverlay::makeStrip() {
     const std::size_t index = strips_.size();
@@ -135,10 +140,18 @@ void AdOverlay::sync() {
 void AdOverlay::syncFullScreen() {
     Node* ad = fullScreen_.get();
     if (!ad) return;
+    th::Input* input = world_.service<th::Input>();
+    // The back key closes the advert, as it does on a phone; nothing of it reaches the game.
+    if (wasOpen_ && input &&
+        (input->keyReleasedPastHold("Escape") || input->gamepadReleasedPastHold(th::GamepadButton::B) ||
+         input->gamepadReleasedPastHold(th::GamepadButton::Back)))
+        network_.closeFullScreen();
     const th::FullScreenAdInfo info = network_.fullScreen();
     if (info.open != wasOpen_) {
         wasOpen_ = info.open;
         ad->setActive(info.open);
+        // While it is up, the advert has the input to itself: the game reads nothing.
+        if (input) input->holdForOverlay(info.open);
         shownSeconds_ = -1;
         if (info.open) {
             title_->setText(titleOf(info.kind));

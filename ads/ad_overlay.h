@@ -2,6 +2,8 @@
 // What the advert network shows, drawn as widgets on a canvas of its own above the game's interface:
 // a strip for each visible banner, and the open full-screen advert with its close control (and the
 // rewarded video's countdown). Taps on a banner or on the advert leave the app as a real advert would.
+// While the full-screen advert is up it holds the input: the game reads no keys, touches or sticks,
+// and the back key closes the advert.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +13,7 @@
 
 namespace th {
 class Text;
+class World;
 }
 
 namespace game {
@@ -25,7 +28,7 @@ public:
 
     // Creates the canvas as a child of owner; the overlay lives and goes with it.
     AdOverlay(th::Node& owner, th::AdNetwork& network);
-    ~AdOverlay();
+    ~AdOverlay();  // lets go of the input when it held it
     AdOverlay(const AdOverlay&) = delete;
     AdOverlay& operator=(const AdOverlay&) = delete;
 
@@ -45,6 +48,7 @@ private:
     void buildFullScreen();
     void syncFullScreen();
 
+    th::World& world_;
     th::AdNetwork& network_;
     std::shared_ptr<AdOverlay*> alive_;  // read by the widgets' listeners; null once this is gone
     th::Ref<th::Node> canvas_, banners_;

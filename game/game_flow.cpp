@@ -31,6 +31,9 @@ void rayCastSript::start() {
         OrgPosChar = p->position();
         fps_Rot = p->euler();
     }
+    // No house is loaded yet, so no floor: the player waits at the start pose, without falling, until
+    // a house has loaded and Init switches the controller on.
+    setPlayerControllerEnabled(*this, false);
     IsCleaning = false;
     layerMask = int(th::Layers::mask({"Objects", "Bucket"}));
     if (mop) MopPos = mop->localPosition();
@@ -129,6 +132,12 @@ th::Routine rayCastSript::Init(Node* house) {
 }
 
 void rayCastSript::EscapeResponse() {
+    // Nothing to go back to while a house loads; the intro skips ahead, as its start control does.
+    if (shown(LoadingScreen)) return;
+    if (isTutorialLoaded && shown(tutorialPanel)) {
+        play();
+        return;
+    }
     if (shown(BucketPurchaseConfirmation)) getBucket();
     else if (shown(pauseScreenPanel)) pauseResumeButton();
     else if (shown(settingsPanel)) settingsBtn();
@@ -137,13 +146,20 @@ void rayCastSript::EscapeResponse() {
     else if (shown(emailpanel)) openEmails();
     else if (shown(ExitConfoPanel)) NoButton();
     else if (shown(MainMenu)) openPanel(ExitConfoPanel.get());
-    else if (shown(toolsPanel)) pauseResumeButton();
+    // In play: the moments the pause control is on screen, a carry included.
+    else if (shown(toolsPanel) || shown(pauseButton)) pauseResumeButton();
 }
 
 void rayCastSript::Reset() {
     ClickSound();
+    // A cleaning run ends with its house: its patch goes, and the next view-ray step must not take the
+    // run for one interrupted by a look away.
+    if (IsCleaning) InterruptCleaning();
     setPlayerControllerEnabled(*this, false);
     placePlayer(*this);
+    // A carry ends with the house it belongs to; the tool menu starts collapsed in the next one.
+    EndCarry();
+    _p1 = false;
     ClearTasks();
     if (Node* screen = emailScreen.get())
         for (std::size_t i = 0; i < screen->childCount(); ++i) world().destroy(screen->child(i));

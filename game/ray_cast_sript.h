@@ -47,6 +47,7 @@ public:
     static inline bool is_Casting = true;
     Ref<Node> prevDetecet;
     bool IsCleaning = false;
+    th::RoutineId cleaningRun = 0;  // the fade routine of the cleaning run in progress
     bool click = false;
     Ref<th::Text> text;
     Ref<Node> actionCall_textPanel;
@@ -104,6 +105,7 @@ public:
     Ref<Node> MainMenu, pauseScreenPanel, settingsPanel, tabScreeenPanel, ExitConfoPanel;
     Ref<Node> BackgroundOverlay, LoadingScreen, instructionPanel;
     Ref<Node> joyStickPanel, toolsPanel, touchFieldPanel, exitButton, tabButton, roomName;
+    Ref<Node> pauseButton;  // the HUD's pause control: what the back key does, for phones without one
     Ref<Node> prevScreen;
 
     // ---- audio ----
@@ -115,8 +117,11 @@ public:
     bool isTutorialLoaded = false, isFirstTutorialShown = false, isJoystickTutorialDone = false,
          isTutorialCompleted = false;
     Ref<Node> ratePanel;
+    bool rateCardUp = false;  // the rating card is opening or open
+    bool rateCardOwed = false;  // a panel put the card away; it comes back when play resumes
     float right_Rot = 0;
     bool isRotating = false, isRotRight = false;
+    double turnedUntil = 0;  // the game time up to which the ghost has been turned
 
     // ---- game flow (game/) ----
     void start() override;
@@ -140,6 +145,9 @@ public:
     void setPrompt(const std::string& s);   // the prompt text, and the panel shown as the setting says
     void ClearActionPrompt();
     void MopReturn();
+    // Ends the cleaning run in progress: its fade stops where it is (no other routine of the controller
+    // stops with it), the mop stops and returns to rest.
+    void InterruptCleaning();
     void ToggleName(Node* door);
     th::Routine PopUpMsg(Node* label);
     bool uiControlSelected() const;          // an interface control is currently selected
@@ -193,6 +201,13 @@ public:
     void Rotation();
     void RotateCompleted();
     void RevertObject();
+    // A furniture ghost is carried or a bought bucket is being placed: the tools stay away and the
+    // view ray off until it is set down, whatever panel opens and closes meanwhile.
+    bool carrying() const;
+    bool carryingGhost() const;
+    // Ends a carry without setting anything down (the house it belongs to is going away).
+    void EndCarry();
+    Ref<Node> placingBucket;  // the bucket being placed, set by the bucket itself
     void OpenDoor(Node* door);
     bool CheckDoor(const std::string& name) const;
 
@@ -235,6 +250,8 @@ public:
     void HideRatePanel();
     void HideStars();
     void YesGoingForRate();
+    void PopRateCard();      // the rating card's spring open, then its stars
+    void PutRateCardAway();  // at once, owed until play resumes (a panel opened over it)
 
     // Small helpers every subsystem uses.
     th::Store& prefs() const;

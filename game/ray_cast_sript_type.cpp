@@ -99,6 +99,7 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.field("exitButton", &rayCastSript::exitButton);
     t.field("tabButton", &rayCastSript::tabButton);
     t.field("roomName", &rayCastSript::roomName);
+    t.field("pauseButton", &rayCastSript::pauseButton);
     t.field("prevScreen", &rayCastSript::prevScreen);
     t.field("MusicAudio", &rayCastSript::MusicAudio);
     t.field("TrashAudio", &rayCastSript::TrashAudio);
@@ -110,9 +111,12 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.field("skip_Tutorial", &rayCastSript::skip_Tutorial);
     t.field("taskPointer", &rayCastSript::taskPointer);
     t.field("ratePanel", &rayCastSript::ratePanel);
+    t.field("rateCardUp", &rayCastSript::rateCardUp);
+    t.field("rateCardOwed", &rayCastSript::rateCardOwed);
     t.field("right_Rot", &rayCastSript::right_Rot);
     t.field("isRotating", &rayCastSript::isRotating);
     t.field("isRotRight", &rayCastSript::isRotRight);
+    t.field("placingBucket", &rayCastSript::placingBucket);
     t.field("isTutorialLoaded", &rayCastSript::isTutorialLoaded);
     t.field("isFirstTutorialShown", &rayCastSript::isFirstTutorialShown);
     t.field("isJoystickTutorialDone", &rayCastSript::isJoystickTutorialDone);
@@ -167,6 +171,7 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.method("Rotation", &rayCastSript::Rotation);
     t.method("RotateCompleted", &rayCastSript::RotateCompleted);
     t.method("RevertObject", &rayCastSript::RevertObject);
+    t.method("EndCarry", &rayCastSript::EndCarry);
     t.method("OpenDoor", &rayCastSript::OpenDoor);
     t.method("GenrateEmail", &rayCastSript::GenrateEmail);
     t.method("LoadEmails", &rayCastSript::LoadEmails);

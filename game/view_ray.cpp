@@ -35,22 +35,23 @@ void rayCastSript::DetectObjects() {
             ClearActionPrompt();
         }
         if (IsCleaning && o != prevDetecet.get()) {
-            IsCleaning = false;
             prevDetecet = nullptr;
-            setComponentEnabled(mop.get(), "Animator", false);
-            stopAllRoutines();
-            MopReturn();
+            InterruptCleaning();
         }
     } else {
         ClearActionPrompt();
         prevDetecet = nullptr;
-        if (IsCleaning) {
-            IsCleaning = false;
-            stopAllRoutines();
-            setComponentEnabled(mop.get(), "Animator", false);
-            MopReturn();
-        }
+        if (IsCleaning) InterruptCleaning();
     }
+}
+
+void rayCastSript::InterruptCleaning() {
+    IsCleaning = false;
+    // Only the run's own fade: the loading routine or a pop-up running at the same time goes on.
+    if (cleaningRun) stopRoutine(cleaningRun);
+    cleaningRun = 0;
+    setComponentEnabled(mop.get(), "Animator", false);
+    MopReturn();
 }
 
 th::Text* rayCastSript::indicatorText() const { return text.get(); }

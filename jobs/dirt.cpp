@@ -26,8 +26,11 @@ void rayCastSript::CleanDirt(Node* patch) {
     if (!click || IsCleaning || uiControlSelected()) return;
     IsCleaning = true;
     click = false;
+    // The run belongs to this patch: a view that came straight from another object must not count
+    // as having left it in this same frame.
+    prevDetecet = patch;
     setMopAnimation(*this, true);
-    startRoutine(Fade(patch));
+    cleaningRun = startRoutine(Fade(patch));
 }
 
 th::Routine rayCastSript::Fade(Node* patch) {
@@ -48,8 +51,9 @@ th::Routine rayCastSript::Fade(Node* patch) {
         f -= 0.01f;
     }
     IsCleaning = false;
+    cleaningRun = 0;
     setMopAnimation(*this, false);
-    if (!target) {  // the house went away mid-run: nothing left to count
+    if (!target || leavingPlay(*target)) {  // the house went away mid-run: nothing left to count
         MopReturn();
         co_return;
     }

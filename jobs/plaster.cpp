@@ -9,10 +9,11 @@
 namespace game {
 
 namespace {
-// The stroke heights in the trowel's local space: up by 0.25, then down by 0.5 from there, so the blade
-// sweeps over the wall once each way before it returns to rest.
-constexpr float kUpStroke = 0.25f;
-constexpr float kDownStroke = 0.5f;
+// The stroke heights in the trowel's local space: up by 3 cm, then down by 6 cm from there, so the
+// blade sweeps over the wall once each way before it returns to rest. It works 10 cm in front of the
+// eye, so these keep it in the middle of the view (a stroke of 25 cm would leave the screen).
+constexpr float kUpStroke = 0.03f;
+constexpr float kDownStroke = 0.06f;
 
 void stroke(rayCastSript& c, float dy, const char* next) {
     auto* tweens = c.world().service<th::Tweens>();
@@ -87,7 +88,7 @@ void rayCastSript::MoveToOrg() {
 }
 
 void rayCastSript::Plasted(Node* wall) {
-    if (!wall) return;
+    if (!wall || leavingPlay(*wall)) return;
     wall->setTag("Untagged");
     prefs().setInt(progress::isPlastedKey(currentHashKey(*this, *wall)), 1);
     if (auto* renderer = wall->getComponent<th::MeshRenderer>()) {

@@ -1,6 +1,7 @@
 // The task list: rows per room and category, the room tally, the house counter with its coins and the
 // room completion notice.
 #include <algorithm>
+#include <limits>
 
 #include "game/controller_helpers.h"
 #include "jobs/task_lists.h"
@@ -42,7 +43,7 @@ void addTaskToRoom(rayCastSript& c, TaskCategory category, const std::string& ro
     TaskLists l = listsOf(c, category);
     int k = findRoom(l.rooms, room);
     if (k >= 0 && std::size_t(k) < l.counts.size()) {
-        ++l.counts[std::size_t(k)];
+        saturatingIncrement(l.counts[std::size_t(k)]);
         return;
     }
     l.rooms.push_back(room);
@@ -55,7 +56,19 @@ float progressFill(int taskDone, int totalTasks) {
     return (1.0f / float(totalTasks)) * float(taskDone);
 }
 
+int& saturatingIncrement(int& v) {
+    if (v < std::numeric_limits<int>::max()) {
+        ++v;
+    } else {
+        th::Log::warn("a task count is at the int limit (a stored value the game did not write); it stays there");
+    }
+    return v;
+}
+
 namespace {
+// In the 720-high reference space: just above the action prompt, below the middle of the view.
+constexpr float kNoticeRestY = 270;
+
 Node* progressChild(const rayCastSript& c, std::size_t i) {
     Node* widget = c.scrollView ? c.scrollView->child(0) : nullptr;
     return widget ? widget->child(i) : nullptr;
@@ -84,6 +97,12 @@ void showPrompt(rayCastSript& c, const char* s) {
 }
 
 std::string roomOf(const Node& n) { return n.parent() ? n.parent()->name() : std::string(); }
+
+bool leavingPlay(const Node& n) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p->destroyPending()) return true;
+    return false;
+}
 
 std::string currentHashKey(const rayCastSript& c, const Node& n) { return progress::HashKey(n, c.HouseName, c.OpenedEmail); }
 
@@ -141,7 +160,7 @@ void rayCastSript::RoomTally(TaskCategory c, const std::string& room) {
     TaskLists l = listsOf(*this, c);
     int k = findRoom(l.rooms, room);
     if (k < 0 || std::size_t(k) >= l.done.size() || std::size_t(k) >= l.counts.size()) return;
-    int done = ++l.done[std::size_t(k)];
+    int done = saturatingIncrement(l.done[std::size_t(k)]);
     int count = l.counts[std::size_t(k)];
     auto j = std::find(parentid.begin(), parentid.end(), rowKey(c, std::size_t(k)));
     if (j == parentid.end() || std::size_t(j - parentid.begin()) >= tasks.size()) return;
@@ -151,7 +170,7 @@ void rayCastSript::RoomTally(TaskCategory c, const std::string& room) {
 }
 
 void rayCastSript::IncTasks() {
-    ++taskDone;
+    saturatingIncrement(taskDone);
     if (totalTasks == taskDone) {
         if (Node* marker = allDoneMarker(*this)) marker->setActive(true);
         prefs().setInt(progress::kEmailGenerate, 1);
@@ -179,7 +198,9 @@ void rayCastSript::IsAllTaskCompleted(std::string ParentName) {
 
     auto* tweens = world().service<th::Tweens>();
     if (!tweens) return;
-    float restY = MainMenu ? MainMenu->position().y / 2 : notice->position().y;
+    // The notice rests wholly on screen, between the prompt and the middle of the view (half the
+    // main menu's height would put its middle on the screen's bottom edge).
+    const float restY = kNoticeRestY;
     // Slide in, hold, shrink away, then park shrunk at -150 and regain full size for the next room.
     tweens->move(notice, {0, restY, 0}, 1.0).axes(th::Axis::Y);
     tweens->scale(notice, th::Vec3(0.0f), 1.0).delay(2.0);

@@ -21,6 +21,9 @@ TaskLists listsOf(rayCastSript& c, TaskCategory category);
 std::string_view rowTitleSuffix(TaskCategory category);
 // The key of row k of a category in `parentid`: "t0", "d3", "p1" ...
 std::string rowKey(TaskCategory category, std::size_t k);
+// Adds one to a count unless it is already at the int limit, where a stored count the game did not
+// write may put it: then the count stays, with a log line. Returns v.
+int& saturatingIncrement(int& v);
 // First index of room in rooms, or -1.
 int findRoom(const std::vector<std::string>& rooms, std::string_view room);
 
@@ -41,6 +44,9 @@ void showPrompt(rayCastSript& c, const char* s);
 
 // The name of n's parent (the room of a task object); "" without one.
 std::string roomOf(const Node& n);
+// Whether n or its house is being destroyed this frame: a flight, stroke or fade that ends in the
+// frame its house was left counts nothing, so no key of the old house lands under the next one's name.
+bool leavingPlay(const Node& n);
 // The store key of a task object built from the house and job in play now.
 std::string currentHashKey(const rayCastSript& c, const Node& n);
 

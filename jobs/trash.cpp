@@ -32,7 +32,7 @@ void rayCastSript::ThrowTrash(Node* bag) {
 }
 
 void rayCastSript::DestroyTrash(Node* bag) {
-    if (!bag) return;
+    if (!bag || leavingPlay(*bag)) return;
     if (Sound && TrashAudio) TrashAudio->play();
     std::string room = roomOf(*bag);
     RoomTally(TaskCategory::Trash, room);

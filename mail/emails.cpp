@@ -72,6 +72,8 @@ void rayCastSript::GenrateEmail() {
     prefs().setInt(progress::emailGeneratedKey(HouseName, OpenedEmail), 1);
     if (emails.size() >= emailCap(*this)) {
         showNoMoreOffersNote(*this);
+        // No email comes, so no badge is owed to the next list item built.
+        prefs().setInt(progress::kEmailGenerate, 0);
         return;
     }
     if (senderNames.empty()) {
@@ -135,7 +137,8 @@ void rayCastSript::CreateEmailUI(Email& email) {
         }
 
     if (prefs().getInt(progress::kEmailGenerate) == 1) {
-        showEach({newEmailBadge(*this)}, true);
+        // The tab button's marker says the same on the HUD: something new behind it.
+        showEach({newEmailBadge(*this), childOf(tabButton, 1)}, true);
         prefs().setInt(progress::kEmailGenerate, 0);
     }
 }

@@ -26,6 +26,10 @@ void rayCastSript::openPanel(Node* panel) {
               exitButton.get(), touchFieldPanel.get(), settingsPanel.get(), pauseScreenPanel.get(),
               tabScreeenPanel.get(), tabButton.get(), roomName.get(), emailpanel.get()},
              false);
+    // A panel covers the carry controls and the pause control too, and puts the rating card away
+    // until play resumes.
+    showEach({instructionPanel.get(), pauseButton.get()}, false);
+    PutRateCardAway();
     is_Casting = false;
     showMenuItems(*this, false);
     if (!panel) return;
@@ -43,7 +47,17 @@ void rayCastSript::closePanel(Node* panel, const std::vector<Node*>& objects) {
     show(actionCall_textPanel, actionIndicator);
     show(BackgroundOverlay, false);
     showMenuItems(*this, true);
+    bool backToPlay = shown(toolsPanel);
+    if (backToPlay && carrying()) {
+        // Still carrying: the carry controls come back, the tools and the view ray stay away.
+        show(toolsPanel, false);
+        show(instructionPanel, carryingGhost());
+    }
     if (shown(toolsPanel)) is_Casting = true;
+    if (backToPlay) {
+        show(pauseButton, true);
+        if (rateCardOwed) PopRateCard();
+    }
 }
 
 void rayCastSript::pauseResumeButton() {

@@ -94,7 +94,7 @@ void rayCastSript::SecondTutorialCompleted() {
 
 void rayCastSript::TutorialSkipped() {
     showEach({joyStickPanel.get(), toolsPanel.get(), coinCounter(*this), touchFieldPanel.get(), tabButton.get(),
-              scrollView.get(), exitButton.get()},
+              scrollView.get(), exitButton.get(), pauseButton.get()},
              true);
     show(actionCall_textPanel, actionIndicator);
     is_Casting = true;
@@ -117,6 +117,8 @@ void rayCastSript::TutorialSkipped() {
         for (std::size_t i = 0; i < tools->childCount(); ++i) tools->child(i)->setActive(false);
         showEach({tools->child(1)}, true);
     }
+    // Only the hand button shows, so the menu is collapsed: its next tap expands it.
+    _p1 = false;
     show(BucketPurchaseConfirmation, false);
 
     setText(childOf(roomName, 0), startRoomLabel(HouseName));

@@ -1,9 +1,13 @@
 #include "ui/ui_types.h"
 
+#include "ui/save_notice.h"
 #include "ui/tutorial_anim.h"
 
 namespace game {
 
-void registerUiTypes() { th::registerType<TutorialAnim>(); }
+void registerUiTypes() {
+    th::registerType<TutorialAnim>();
+    th::registerType<SaveNotice>();
+}
 
 }  // namespace game

@@ -3,13 +3,16 @@
 #include "game/global_values.h"
 #include "game/ray_cast_sript.h"
 #include "world/moveable_script.h"
+#include "world/props.h"
 #include "world/world_helpers.h"
 
 namespace game {
 
 namespace {
 constexpr double kTurnInterval = 0.01;
-constexpr float kTurnFactor = 4;  // degrees per call per second of frame time
+// A held turn button turns the ghost at this steady rate, whatever the frame rate: a quarter turn
+// takes a second.
+constexpr float kTurnDegreesPerSecond = 90;
 }  // namespace
 
 void rayCastSript::RotateRight(bool isRotateRight) {
@@ -17,6 +20,7 @@ void rayCastSript::RotateRight(bool isRotateRight) {
     if (!liveNode(GlobalValues::cloneobject)) return;
     isRotRight = isRotateRight;
     isRotating = true;
+    turnedUntil = world().time().time;
     // One turn at a time: pressing the other button first never runs two turns at once.
     cancelInvoke("Rotation");
     invokeRepeating("Rotation", kTurnInterval, kTurnInterval);
@@ -28,8 +32,13 @@ void rayCastSript::Rotation() {
         RotateCompleted();
         return;
     }
-    float dt = float(world().time().deltaTime);
-    right_Rot = isRotRight ? dt * kTurnFactor : -dt * kTurnFactor;
+    // Each call turns by the time since the last one, so the calls a frame happens to hold do not
+    // change the speed.
+    double now = world().time().time;
+    if (now <= turnedUntil) return;  // a further call in the same frame
+    float elapsed = float(now - turnedUntil);
+    turnedUntil = now;
+    right_Rot = (isRotRight ? 1.0f : -1.0f) * kTurnDegreesPerSecond * elapsed;
     // Positive turns clockwise seen from above.
     ghost->setRotation(th::angleAxis(right_Rot, th::kUp) * ghost->rotation());
 }
@@ -51,6 +60,28 @@ void rayCastSript::RevertObject() {
     show(toolsPanel, true);
     show(instructionPanel, false);
     moveableScript::ToggleTrigger(item, true);
+}
+
+bool rayCastSript::carryingGhost() const {
+    Node* ghost = liveNode(GlobalValues::cloneobject);
+    return ghost && ghost->shown() && carriedGhost(ghost);
+}
+
+bool rayCastSript::carrying() const {
+    if (carryingGhost()) return true;
+    Node* bucket = liveNode(placingBucket);
+    auto* placing = bucket ? bucket->getComponent<BucketScript>() : nullptr;
+    return placing && placing->Detected && bucket->shown();
+}
+
+void rayCastSript::EndCarry() {
+    RotateCompleted();
+    if (Node* ghost = liveNode(GlobalValues::cloneobject)) world().destroy(ghost);
+    GlobalValues::cloneobject = nullptr;
+    if (Node* bucket = liveNode(placingBucket))
+        if (auto* placing = bucket->getComponent<BucketScript>()) placing->Detected = false;
+    placingBucket = nullptr;
+    show(instructionPanel, false);
 }
 
 }  // namespace game

@@ -33,6 +33,14 @@ constexpr Finish kFinishes[] = {
 };
 
 // "#rrggbb" (the default finish in that colour), a finish name, or {"finish": ..., "color": ...}.
+// A window pane shows the garden outside; it glows a little, as daylight outshines the room's lamps.
+Look outsideView() {
+    Look l = textured("Textures/Window View", hex(0xffffff));
+    l.smoothness = 0.3f;
+    l.emission = hex(0x30343a);
+    return l;
+}
+
 Surface readSurface(const Json& j, const std::string& where, const char* defaultFinish) {
     std::string finish = defaultFinish;
     Rgba colour;
@@ -377,8 +385,7 @@ private:
         Look frame = plain(hex(0xfbf8f2), 0.4f);
         float back = -r.half() / 2;
         std::vector<Part> parts{
-            box("Glass", {0, sill + wh / 2, back}, {ww, wh, 0.02f},
-                glowing(hex(0xd6ecff, 0.55f), hex(0x9cc4e4))),
+            box("Glass", {0, sill + wh / 2, back}, {ww, wh, 0.02f}, outsideView()),
             box("Sill", {0, sill - 0.02f, (0.08f - r.half()) / 2}, {ww + 0.16f, 0.04f, r.half() + 0.08f},
                 frame),
             box("Frame Top", {0, sill + wh + 0.03f, 0.01f}, {ww + 0.12f, 0.06f, 0.02f}, frame),

@@ -118,6 +118,7 @@ Json partJson(const Part& p) {
     if (!p.mesh.empty()) {
         o["scale"] = vecJson(p.size);
         comps.push_back(rendererJson(p.mesh, p.look));
+        if (!p.castShadows) comps.back()["castShadows"] = false;
     }
     for (const auto& c : p.components) comps.push_back(c);
     if (!comps.empty()) o["components"] = comps;
@@ -585,7 +586,17 @@ Item ceilingLamp(const ItemOptions& o) {
     return it;
 }
 
-Json spin() { return {{"type", "Rotate"}}; }
+void castNoShadows(Part& p) {
+    p.castShadows = false;
+    for (Part& c : p.children) castNoShadows(c);
+}
+
+// Makes a part spin about its vertical axis. What spins casts no shadow: its shadow would change every
+// frame, and with it the shadow map.
+void spin(Part& p) {
+    p.components.push_back({{"type", "Rotate"}});
+    castNoShadows(p);
+}
 
 Item ceilingFan(const ItemOptions& o) {
     Item it;
@@ -603,7 +614,7 @@ Item ceilingFan(const ItemOptions& o) {
                          box("Blade", {-0.38f, 0, 0}, {0.56f, 0.015f, 0.14f}, blade),
                          box("Blade", {0, 0, 0.38f}, {0.14f, 0.015f, 0.56f}, blade),
                          box("Blade", {0, 0, -0.38f}, {0.14f, 0.015f, 0.56f}, blade)});
-    blades.components.push_back(spin());
+    spin(blades);
     p.push_back(blades);
     p.push_back(sphere("Light", {0, -0.47f, 0}, {0.22f, 0.1f, 0.22f}, glowing(kCream, kWarmGlow)));
     return it;
@@ -626,7 +637,7 @@ Item globe(const ItemOptions& o) {
         ball.push_back(sphere("Land", at, {0.17f, 0.12f, 0.15f}, plain(c, 0.4f)));
     }
     Part g = group("Globe", {0, 1.0f, 0}, std::move(ball));
-    g.components.push_back(spin());
+    spin(g);
     p.push_back(g);
     return it;
 }

@@ -48,6 +48,7 @@ struct Part {
     Json components = Json::array();  // after the renderer
     std::vector<Part> children;
     bool active = true;
+    bool castShadows = true;
 };
 Part box(std::string name, Vec3 pos, Vec3 size, Look look);
 Part sphere(std::string name, Vec3 pos, Vec3 size, Look look);

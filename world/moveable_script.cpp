@@ -22,6 +22,12 @@ constexpr const char* kOccupiedText = "The Space is occupied";
 
 bool isPlayerOrBucket(const th::Node* n) { return n && (n->compareTag("Player") || n->compareTag("Bucket")); }
 
+// The carry hint (child 0 of the instruction panel) stands where the prompt does: the occupied
+// message takes its place while shown.
+void showCarryHint(const rayCastSript& c, bool on) {
+    if (th::Node* hint = c.instructionPanel ? c.instructionPanel->child(0) : nullptr) hint->setActive(on);
+}
+
 // Fingers on the screen; on the desktop a held left mouse button is the one finger.
 int pointersDown(const th::Input& input) {
     return input.touchCount() + (input.mouseHeld(th::MouseButton::Left) ? 1 : 0);
@@ -129,6 +135,7 @@ void moveableScript::pickUp() {
     ToggleTrigger(copy, false);
     show(c.toolsPanel, false);
     show(c.instructionPanel, true);
+    showCarryHint(c, true);
     GlobalValues::cloneobject = copy;
     GlobalValues::originalObject = item;
 }
@@ -169,13 +176,17 @@ void moveableScript::trySetDown() {
         ToggleTrigger(item, true);
     } else if (m->color == kOccupied) {
         c.setPrompt(kOccupiedText);
+        showCarryHint(c, false);
         startRoutine(FadeOut());
     }
 }
 
 th::Routine moveableScript::FadeOut() {
     co_await th::seconds(kMessageTime);
-    if (rayCastSript* c = rayCaster.get()) hidePrompt(*c);
+    if (rayCastSript* c = rayCaster.get()) {
+        hidePrompt(*c);
+        showCarryHint(*c, true);
+    }
 }
 
 // ---- contacts ----

@@ -31,12 +31,16 @@ void BucketScript::onCollisionEnter(const th::Collision& c) {
 void BucketScript::update() {
     if (!Detected) return;
     rayCastSript* c = rayCaster.get();
-    if (c) show(c->toolsPanel, false);
+    if (c) {
+        show(c->toolsPanel, false);
+        c->placingBucket = node();
+    }
     rayCastSript::is_Casting = false;
     Move();
     if (c && c->click) {
         rayCastSript::is_Casting = true;
         Detected = false;
+        c->placingBucket = nullptr;
         c->click = false;
         show(c->toolsPanel, true);
         show(c->instructionPanel, false);

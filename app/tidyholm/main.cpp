@@ -4,6 +4,7 @@
 
 #include "game/game_types.h"
 #include "platform/app/app.h"
+#include "platform/app/quit_signals.h"
 #include "platform/physics/collider.h"
 #include "player/first_person_controller.h"
 #include "platform/services/share.h"
@@ -46,6 +47,7 @@ bool lookAt(th::World& w, th::Node& target, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    th::installQuitSignals();
     std::string error;
     auto options = th::AppOptions::parse(argc, argv, error);
     if (!options) {

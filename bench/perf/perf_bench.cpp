@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "game/ray_cast_sript.h"
+#include "floor_pass.h"
 #include "game_session.h"
+#include "platform/render/camera.h"
+#include "platform/render/display.h"
 #include "platform/render/renderer.h"
 #include "player/first_person_controller.h"
 
@@ -221,7 +224,15 @@ void frameWhileWalking(benchmark::State& state, bool render) {
     double walked = 0, draws = 0, triangles = 0, shadowRedraws = 0, stillRedraws = 0, movingCasters = 0,
            texelsCopied = 0;
     th::Renderer* renderer = render ? play->app().world().service<th::Renderer>() : nullptr;
-    std::vector<double> cpu, mainThread, wall;
+    // With rendering, each game frame is followed by its floor: the same meshes drawn bare, timed the
+    // same way, so both see the same machine load.
+    std::unique_ptr<bench::FloorPass> floor;
+    std::vector<th::DrawRecord> records;
+    if (renderer) {
+        floor = std::make_unique<bench::FloorPass>();
+        renderer->recordDraws(&records);
+    }
+    std::vector<double> cpu, mainThread, wall, floorCpu, floorWall;
     for (auto _ : state) {
         walk();
         double c0 = bench::processCpuMs(), t0 = bench::threadCpuMs(), w0 = bench::wallMs();
@@ -230,6 +241,16 @@ void frameWhileWalking(benchmark::State& state, bool render) {
         mainThread.push_back(bench::threadCpuMs() - t0);
         wall.push_back(bench::wallMs() - w0);
         state.SetIterationTime(cpu.back() / 1e3);
+        if (floor && renderer->mainCamera()) {
+            th::Display& d = renderer->display();
+            glm::ivec2 size = d.drawableSize();
+            th::Camera& cam = *renderer->mainCamera();
+            th::Mat4 viewProj = cam.projectionMatrix(float(size.x) / float(size.y)) * cam.viewMatrix();
+            double fc = bench::processCpuMs(), fw = bench::wallMs();
+            floor->draw(records, viewProj, d.framebuffer(), size);
+            floorCpu.push_back(bench::processCpuMs() - fc);
+            floorWall.push_back(bench::wallMs() - fw);
+        }
         th::Vec3 now = fpc->node()->position();
         walked += double(glm::length(now - last));
         last = now;
@@ -251,6 +272,13 @@ void frameWhileWalking(benchmark::State& state, bool render) {
     state.counters["walked_m"] = walked;
     if (!render) state.counters["budget_ms"] = kFrameBudgetMs;
     if (renderer) {
+        renderer->recordDraws(nullptr);
+        bench::Spread fc = bench::spread(floorCpu), fw = bench::spread(floorWall);
+        state.counters["floor_cpu_median_ms"] = fc.median;
+        state.counters["floor_cpu_p99_ms"] = fc.p99;
+        state.counters["floor_wall_median_ms"] = fw.median;
+        state.counters["floor_wall_p99_ms"] = fw.p99;
+        state.counters["floor_meshes"] = double(records.size());
         double n = double(state.iterations());
         state.counters["draws"] = draws / n;
         state.counters["triangles"] = triangles / n;

@@ -1,12 +1,14 @@
 #include "platform/app/app.h"
 
 #include "platform/app/front_end.h"
+#include "platform/app/quit_signals.h"
 
 #include <cctype>
 #include <cstring>
 #include <strings.h>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -131,9 +133,16 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
     return o;
 }
 
+std::uint64_t AppOptions::randomSeed() const {
+    if (seed) return *seed;
+    if (headless) return 1;
+    std::random_device entropy;
+    return (std::uint64_t(entropy()) << 32) ^ std::uint64_t(entropy());
+}
+
 App::App(AppOptions options) : options_(std::move(options)) {
     if (options_.contentDir.empty()) options_.contentDir = TH_DEFAULT_CONTENT_DIR;
-    Random::seed(options_.seed);
+    Random::seed(options_.randomSeed());
     if (!options_.dataDir.empty()) AppServices::setDataFolder(options_.dataDir);
     AppServices::settings() = ServiceSettings::load(options_.contentDir / "settings/app.json");
     if (options_.headless) AppServices::settings().urlOpenMode = UrlOpenMode::Record;
@@ -227,7 +236,13 @@ int App::run() {
         return 2;
     }
     auto frontEnd = options_.headless ? makeHeadlessFrontEnd() : makeWindowFrontEnd();
-    return frontEnd->run(*this);
+    int status = frontEnd->run(*this);
+    if (int signal = quitSignal()) {
+        // The front end has quit (and committed); the exit status says the run was stopped.
+        Log::info(std::string("stopped by ") + quitSignalName(signal));
+        return 128 + signal;
+    }
+    return status;
 }
 
 int App::runScript(std::istream& script, std::ostream& out) {
@@ -399,7 +414,7 @@ void App::quit() {
     flushStore();
 }
 
-bool App::quitRequested() { return quitting_ || AppServices::quitRequested(); }
+bool App::quitRequested() { return quitting_ || AppServices::quitRequested() || quitSignal() != 0; }
 
 void App::flushStore() {
     if (store_) store_->flush();

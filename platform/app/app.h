@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,7 +24,7 @@ struct AppOptions {
     bool headless = false;
     std::string script;                  // headless: a script file, "-" for standard input
     std::filesystem::path dataDir;       // empty: the normal persistent data folder
-    std::uint64_t seed = 1;
+    std::optional<std::uint64_t> seed;   // --seed N; see randomSeed
     double dt = 1.0 / 60.0;              // headless frame time
     int width = 1280, height = 720;
     std::optional<Insets> safeArea;      // simulated safe-area insets, screen pixels (else the platform's)
@@ -34,6 +35,10 @@ struct AppOptions {
     // Parses the command line; on a bad option returns none and sets error.
     static std::optional<AppOptions> parse(int argc, char** argv, std::string& error);
     static const char* usage();
+    // The seed the game's random generator starts from: the one given; else 1 in a headless run (the
+    // same script gives the same game), and fresh from the system's entropy in a window, so no two
+    // installs roll the same tasks and senders.
+    std::uint64_t randomSeed() const;
 };
 
 class App : public ConsoleHost {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/core/log.h"
+#include "platform/physics/character_mover.h"
 #include "platform/store/store.h"
 
 namespace th {
@@ -21,7 +22,27 @@ std::string fmtRect(const ConsoleHost::ScreenRect& r) {
     return "(" + px(r.min.x) + ", " + px(r.min.y) + ", " + px(r.max.x) + ", " + px(r.max.y) + ")";
 }
 
-// "NAME#k" -> NAME and k (0 when there is no #k suffix); false when the suffix is not a number.
+// Euler angles in degrees, rounded to a thousandth so that quaternion noise (359.99998) reads as 0.
+std::string fmtAngles(Vec3 v) {
+    auto tidy = [](float d) {
+        float r = std::round(d * 1000.0f) / 1000.0f;
+        return r >= 360.0f || r == 0.0f ? 0.0f : r;  // also folds -0
+    };
+    return fmtVec({tidy(v.x), tidy(v.y), tidy(v.z)});
+}
+
+// A decimal index as in "#k"; false when it is not all digits or too large to be an index.
+bool parseIndex(std::string_view digits, std::size_t& k) {
+    if (digits.empty() || digits.size() > 9) return false;
+    k = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        k = k * 10 + std::size_t(c - '0');
+    }
+    return true;
+}
+
+// "NAME#k" -> NAME and k (0 when there is no #k suffix); false when the suffix is not an index.
 bool splitIndex(const std::string& s, std::string& name, std::size_t& k) {
     k = 0;
     std::size_t hash = s.rfind('#');
@@ -30,13 +51,17 @@ bool splitIndex(const std::string& s, std::string& name, std::size_t& k) {
         return true;
     }
     name = s.substr(0, hash);
-    std::string digits = s.substr(hash + 1);
-    if (digits.empty()) return false;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        k = k * 10 + std::size_t(c - '0');
-    }
-    return true;
+    return parseIndex(std::string_view(s).substr(hash + 1), k);
+}
+
+// The objects of one level of a path: the scene roots or a node's children.
+std::vector<Node*> levelOf(const World& w, const Node* parent) {
+    std::vector<Node*> out;
+    if (!parent)
+        for (const auto& r : w.roots()) out.push_back(r.get());
+    else
+        for (std::size_t i = 0; i < parent->childCount(); ++i) out.push_back(parent->child(i));
+    return out;
 }
 }  // namespace
 
@@ -63,7 +88,7 @@ std::vector<Console::Token> Console::tokenize(const std::string& line, std::stri
                 char d = line[i++];
                 if (d == '\\' && i < line.size()) {
                     char e = line[i++];
-                    t.text += e == 'n' ? '\n' : e;
+                    t.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
                 } else if (d == '"') {
                     closed = true;
                     break;
@@ -86,7 +111,7 @@ std::vector<Console::Token> Console::tokenize(const std::string& line, std::stri
 Node* Console::select(const std::string& sel) {
     World& w = host_.world();
     if (sel.empty()) return nullptr;
-    if (sel[0] == '/') return w.findByPath(sel);
+    if (sel[0] == '/') return selectPath(sel);
     auto nth = [&](auto&& match, std::size_t k) -> Node* {
         Node* found = nullptr;
         w.forEachNode([&](Node& n) {
@@ -132,6 +157,40 @@ Node* Console::select(const std::string& sel) {
     return nullptr;
 }
 
+// Names match at each level, "#k" picks child k of the level. Of every object the whole path names,
+// the first shown one wins, else the first of all: a live house before its inactive template.
+Node* Console::selectPath(std::string_view path) {
+    std::vector<std::string_view> segs;
+    for (std::size_t pos = 1; pos <= path.size();) {
+        std::size_t end = std::min(path.find('/', pos), path.size());
+        segs.push_back(path.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    Node* first = nullptr;
+    auto visit = [&](auto&& self, const Node* parent, std::size_t depth) -> Node* {
+        std::string_view seg = segs[depth];
+        std::vector<Node*> level = levelOf(host_.world(), parent);
+        std::size_t k;
+        const bool indexed = seg.size() > 1 && seg[0] == '#';
+        if (indexed) {
+            if (!parseIndex(seg.substr(1), k) || k >= level.size()) return nullptr;
+            level = {level[k]};
+        }
+        for (Node* c : level) {
+            if (!indexed && c->name() != seg) continue;
+            if (depth + 1 < segs.size()) {
+                if (Node* found = self(self, c, depth + 1)) return found;
+                continue;
+            }
+            if (c->shown()) return c;
+            if (!first) first = c;
+        }
+        return nullptr;
+    };
+    Node* live = segs.empty() ? nullptr : visit(visit, nullptr, 0);
+    return live ? live : first;
+}
+
 bool Console::error(int line, const std::string& what) {
     out_ << "ERROR line " << line << ": " << what << "\n";
     stopped_ = true;
@@ -152,6 +211,25 @@ Node* Console::need(const std::string& sel, int line) {
 bool Console::parseFloat(const std::string& s, float& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+// "1.5", "(1, 2, 3)", "[1, 2]": the numbers in order; false when a part is not a number.
+bool Console::parseNumbers(const std::string& s, std::vector<float>& out) {
+    std::string body = s;
+    if (body.size() >= 2 && (body.front() == '(' || body.front() == '[')) body = body.substr(1, body.size() - 2);
+    out.clear();
+    std::size_t pos = 0;
+    while (pos <= body.size()) {
+        std::size_t end = std::min(body.find(',', pos), body.size());
+        std::string part = body.substr(pos, end - pos);
+        part.erase(0, part.find_first_not_of(' '));
+        part.erase(part.find_last_not_of(' ') + 1);
+        float f;
+        if (!parseFloat(part, f)) return false;
+        out.push_back(f);
+        pos = end + 1;
+    }
+    return !out.empty();
 }
 
 bool Console::parseInt(const std::string& s, long long& out) {
@@ -177,17 +255,18 @@ std::optional<std::string> Console::formatField(Node* n, const std::string& comp
         return std::nullopt;
     }
     const FieldInfo* f = type->findField(field);
-    if (!f) {
+    const bool enabledFlag = !f && field == "enabled";  // every component has one, though no field
+    if (!f && !enabledFlag) {
         err = component + " has no field " + field;
         return std::nullopt;
     }
-    if (f->isStatic) return f->format(nullptr);
+    if (f && f->isStatic) return f->format(nullptr);
     if (!n) {
         err = component + "." + field + " is not static: give an object";
         return std::nullopt;
     }
     for (auto& c : n->components())
-        if (c->type().isA(*type)) return f->format(c.get());
+        if (c->type().isA(*type)) return enabledFlag ? (c->enabled() ? "true" : "false") : f->format(c.get());
     err = n->path() + " has no " + component;
     return std::nullopt;
 }
@@ -201,8 +280,13 @@ bool Console::walkTowards(Vec2 target, float seconds, int ln) {
     if (!p) return error(ln, "walk-to: no object tagged Player");
     auto stick = host_.joystick();
     if (!stick) return error(ln, "walk-to: no joystick shown");
+    // Where the player stands, not where it is drawn between two physics steps.
+    auto standing = [&] {
+        auto* mover = p->getComponent<CharacterMover>();
+        return mover ? mover->standingPosition() : p->position();
+    };
     auto away = [&] {
-        Vec3 at = p->position();
+        Vec3 at = standing();
         return target - Vec2(at.x, at.z);
     };
     const int limit = std::max(1, int(std::lround(seconds / host_.frameTime())));
@@ -225,7 +309,7 @@ bool Console::walkTowards(Vec2 target, float seconds, int ln) {
     }
     if (!p) return error(ln, "walk-to: the player went away");
     if (glm::length(away()) > kArrived) {
-        Vec3 at = p->position();
+        Vec3 at = standing();
         fail(ln, "walk-to " + formatFloat(target.x) + " " + formatFloat(target.y) + ": stopped at " +
                      formatFloat(at.x) + " " + formatFloat(at.z) + " after " + formatFloat(seconds) + " s");
     }
@@ -269,7 +353,11 @@ std::span<const Console::Command> Console::commands() {
         {"log", "log", 0, 0, &Console::log},
         {"expect", "expect SEL shown|hidden", 2, 2, &Console::expect},
         {"expect-text", "expect-text SEL \"TEXT\"", 2, 2, &Console::expectText},
-        {"expect-field", "expect-field SEL COMPONENT FIELD VALUE", 4, 4, &Console::expectField},
+        {"expect-field", "expect-field SEL COMPONENT FIELD VALUE [~TOL]", 4, 5, &Console::expectField},
+        {"expect-enabled", "expect-enabled SEL COMPONENT true|false", 3, 3, &Console::expectEnabled},
+        {"expect-pos", "expect-pos SEL X Y Z [TOL]", 4, 5, &Console::expectPos},
+        {"expect-rot", "expect-rot SEL X Y Z [TOL]", 4, 5, &Console::expectRot},
+        {"expect-scale", "expect-scale SEL X Y Z [TOL]", 4, 5, &Console::expectScale},
         {"expect-store", "expect-store KEY int N | string \"TEXT\" | missing", 2, 3, &Console::expectStore},
         {"expect-log", "expect-log \"TEXT\"", 1, 1, &Console::expectLog},
         {"screenshot", "screenshot FILE.png", 1, 1, &Console::screenshot},
@@ -448,7 +536,9 @@ bool Console::print(Args a, int ln) {
     if (!n) return false;
     out_ << n->path() << " name=" << quoteString(n->name()) << " tag=" << quoteString(n->tag())
          << " layer=" << n->layer() << " active=" << (n->activeSelf() ? 1 : 0) << " shown=" << (n->shown() ? 1 : 0)
-         << " pos=" << fmtVec(n->position()) << " scale=" << fmtVec(n->localScale());
+         << " pos=" << fmtVec(n->position()) << " rot=" << fmtAngles(n->euler())
+         << " local-pos=" << fmtVec(n->localPosition()) << " local-rot=" << fmtAngles(n->localEuler())
+         << " scale=" << fmtVec(n->localScale());
     if (auto r = host_.screenRect(*n)) out_ << " rect=" << fmtRect(*r);
     if (auto text = host_.textOf(*n)) out_ << " text=" << quoteString(*text);
     out_ << "\n";
@@ -528,11 +618,85 @@ bool Console::expectText(Args a, int ln) {
 bool Console::expectField(Args a, int ln) {
     auto v = readField(a, ln);
     if (!v) return false;
+    if (a.size() == 5) return expectFieldNear(a, *v, ln);
     // A quoted value compares as a string for string fields, as written for the others
     // (vectors and colours hold blanks: "(1, 0, 0, 1)").
     bool stringField = !v->empty() && v->front() == '"';
     std::string want = a[3].quoted && stringField ? quoteString(a[3].text) : a[3].text;
     if (*v != want) fail(ln, a[1].text + "." + a[2].text + " is " + *v + ", expected " + want);
+    return true;
+}
+
+// VALUE ~TOL: a number or a vector, each part within TOL of the field's.
+bool Console::expectFieldNear(Args a, const std::string& have, int ln) {
+    float tol;
+    if (a[4].text.size() < 2 || a[4].text[0] != '~' || !parseFloat(a[4].text.substr(1), tol) || tol < 0)
+        return error(ln, "expect-field takes a tolerance as ~TOL, e.g. ~0.01");
+    std::vector<float> got, want;
+    if (!parseNumbers(have, got)) return error(ln, a[1].text + "." + a[2].text + " is not a number or a vector: " + have);
+    if (!parseNumbers(a[3].text, want) || want.size() != got.size())
+        return error(ln, "expected value " + a[3].text + " does not read as " + std::to_string(got.size()) + " number(s)");
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (!(std::abs(got[i] - want[i]) <= tol)) {
+            fail(ln, a[1].text + "." + a[2].text + " is " + have + ", expected " + a[3].text + " within " + formatFloat(tol));
+            break;
+        }
+    return true;
+}
+
+bool Console::expectEnabled(Args a, int ln) {
+    if (a[2].text != "true" && a[2].text != "false") return error(ln, "expect-enabled takes true or false");
+    std::string err;
+    Node* n = need(a[0].text, ln);
+    if (!n) return false;
+    auto v = formatField(n, a[1].text, "enabled", err);
+    if (!v) return error(ln, err);
+    if (*v != a[2].text) fail(ln, n->path() + " " + a[1].text + ".enabled is " + *v + ", expected " + a[2].text);
+    return true;
+}
+
+// SEL X Y Z [TOL]: the object and the expected vector; false after an error.
+Node* Console::poseArgs(Args a, Vec3& want, float& tol, int ln) {
+    tol = 0.01f;
+    if (!parseFloat(a[1].text, want.x) || !parseFloat(a[2].text, want.y) || !parseFloat(a[3].text, want.z) ||
+        (a.size() == 5 && (!parseFloat(a[4].text, tol) || tol < 0))) {
+        error(ln, "expected X Y Z and an optional tolerance");
+        return nullptr;
+    }
+    return need(a[0].text, ln);
+}
+
+bool Console::expectVec(Args a, const char* what, Vec3 (*read)(const Node&), int ln) {
+    Vec3 want;
+    float tol;
+    Node* n = poseArgs(a, want, tol, ln);
+    if (!n) return false;
+    Vec3 have = read(*n);
+    if (!(glm::all(glm::lessThanEqual(glm::abs(have - want), Vec3(tol)))))
+        fail(ln, n->path() + " " + what + " is " + fmtVec(have) + ", expected " + fmtVec(want) + " within " + formatFloat(tol));
+    return true;
+}
+
+bool Console::expectPos(Args a, int ln) {
+    return expectVec(a, "pos", [](const Node& n) { return n.position(); }, ln);
+}
+
+bool Console::expectScale(Args a, int ln) {
+    return expectVec(a, "scale", [](const Node& n) { return n.localScale(); }, ln);
+}
+
+// Rotations compare as rotations (the angle between them), so equal turns written as different
+// Euler angles, (0, 360, 0) and (0, 0, 0), match.
+bool Console::expectRot(Args a, int ln) {
+    Vec3 want;
+    float tol;
+    Node* n = poseArgs(a, want, tol, ln);
+    if (!n) return false;
+    glm::dquat p(n->rotation()), q(eulerToQuat(want));
+    if (glm::dot(p, q) < 0) q = -q;
+    double angle = glm::degrees(2.0 * std::atan2(glm::length(p - q), glm::length(p + q)));
+    if (!(angle <= tol))
+        fail(ln, n->path() + " rot is " + fmtAngles(n->euler()) + ", expected " + fmtVec(want) + " within " + formatFloat(tol));
     return true;
 }
 

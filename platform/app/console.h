@@ -102,6 +102,13 @@ private:
     bool expect(Args a, int line);
     bool expectText(Args a, int line);
     bool expectField(Args a, int line);
+    bool expectFieldNear(Args a, const std::string& have, int line);
+    bool expectEnabled(Args a, int line);
+    bool expectPos(Args a, int line);
+    bool expectRot(Args a, int line);
+    bool expectScale(Args a, int line);
+    Node* poseArgs(Args a, Vec3& want, float& tol, int line);
+    bool expectVec(Args a, const char* what, Vec3 (*read)(const Node&), int line);
     bool expectStore(Args a, int line);
     bool expectLog(Args a, int line);
     bool screenshot(Args a, int line);
@@ -113,6 +120,8 @@ private:
     Node* need(const std::string& sel, int line);  // an error when nothing matches
     bool parseFloat(const std::string& s, float& out);
     bool parseInt(const std::string& s, long long& out);
+    bool parseNumbers(const std::string& s, std::vector<float>& out);
+    Node* selectPath(std::string_view path);
     std::string describeStore(const std::string& key);
     std::optional<std::string> formatField(Node* n, const std::string& component, const std::string& field,
                                            std::string& error);

@@ -133,6 +133,11 @@ const Touch& Input::touch(int index) const {
     return index >= 0 && index < touchCount() ? touches_[static_cast<std::size_t>(index)] : none;
 }
 
+bool Input::keyReleasedPastHold(std::string_view name) const {
+    auto it = keys_.find(name);
+    return it != keys_.end() && released(it->second);
+}
+
 Touch* Input::findTouch(int fingerId) {
     for (auto& t : touches_)
         if (t.fingerId == fingerId) return &t;
@@ -196,6 +201,7 @@ bool Input::apply(const Pending& p) {
 }
 
 const Input::ButtonState* Input::keyState(std::string_view name) const {
+    if (held_) return nullptr;
     auto it = keys_.find(name);
     return it == keys_.end() ? nullptr : &it->second;
 }
@@ -225,14 +231,14 @@ float Input::keyAxis(std::string_view positive, std::string_view positiveAlt, st
 
 float Input::axis(std::string_view name) const {
     Caseless eq;
-    if (eq(name, "Mouse X")) return mouseDelta_.x * mouseSensitivity;
-    if (eq(name, "Mouse Y")) return mouseDelta_.y * mouseSensitivity;
+    if (eq(name, "Mouse X")) return mouseDelta().x * mouseSensitivity;
+    if (eq(name, "Mouse Y")) return mouseDelta().y * mouseSensitivity;
     bool horizontal = eq(name, "Horizontal");
     if (horizontal || eq(name, "Vertical")) {
         float keys = horizontal ? keyAxis("D", "RightArrow", "A", "LeftArrow")
                                 : keyAxis("W", "UpArrow", "S", "DownArrow");
         if (keys != 0) return keys;
-        Vec2 stick = sticks_[0];
+        Vec2 stick = gamepadStick(GamepadStick::Left);
         if (glm::length(stick) < stickDeadZone) return 0;
         return horizontal ? stick.x : stick.y;
     }

@@ -83,28 +83,37 @@ public:
 
     // Touches of this frame, in the order they began; an Ended one is listed for its last frame. An
     // index outside [0, touchCount()) reads a default touch rather than failing.
-    int touchCount() const { return static_cast<int>(touches_.size()); }
+    int touchCount() const { return held_ ? 0 : static_cast<int>(touches_.size()); }
     const Touch& touch(int index) const;
 
     Vec2 mousePosition() const { return mousePos_; }
-    Vec2 mouseDelta() const { return mouseDelta_; }  // reference pixels this frame
-    bool mouseHeld(MouseButton b) const { return held(mouse_[idx(b)]); }
-    bool mousePressed(MouseButton b) const { return pressed(mouse_[idx(b)]); }
-    bool mouseReleased(MouseButton b) const { return released(mouse_[idx(b)]); }
+    Vec2 mouseDelta() const { return held_ ? Vec2(0.0f) : mouseDelta_; }  // reference pixels this frame
+    bool mouseHeld(MouseButton b) const { return !held_ && held(mouse_[idx(b)]); }
+    bool mousePressed(MouseButton b) const { return !held_ && pressed(mouse_[idx(b)]); }
+    bool mouseReleased(MouseButton b) const { return !held_ && released(mouse_[idx(b)]); }
 
     bool keyHeld(std::string_view name) const;
     bool keyPressed(std::string_view name) const;   // went down this frame
     bool keyReleased(std::string_view name) const;  // went up this frame
+
+    // While input is held for an overlay (a full-screen advert over the game), every read above and
+    // below is at rest: no touches, mouse buttons or motion, keys, gamepad; every axis reads 0. The
+    // pointer actions still reach the UI event system, which gives them to the topmost widget, the
+    // overlay; the overlay reads its keys with keyReleasedPastHold.
+    void holdForOverlay(bool on) { held_ = on; }
+    bool heldForOverlay() const { return held_; }
+    bool keyReleasedPastHold(std::string_view name) const;
 
     // "Mouse X" / "Mouse Y": mouse motion this frame x mouseSensitivity (y up); "Horizontal" /
     // "Vertical": -1, 0 or +1 from A/D, W/S and the arrow keys, else the gamepad's left stick. An
     // unknown name reads 0 and writes one log line.
     float axis(std::string_view name) const;
 
-    Vec2 gamepadStick(GamepadStick s) const { return sticks_[static_cast<std::size_t>(s)]; }
-    bool gamepadHeld(GamepadButton b) const { return held(pad_[idx(b)]); }
-    bool gamepadPressed(GamepadButton b) const { return pressed(pad_[idx(b)]); }
-    bool gamepadReleased(GamepadButton b) const { return released(pad_[idx(b)]); }
+    Vec2 gamepadStick(GamepadStick s) const { return held_ ? Vec2(0.0f) : sticks_[static_cast<std::size_t>(s)]; }
+    bool gamepadHeld(GamepadButton b) const { return !held_ && held(pad_[idx(b)]); }
+    bool gamepadPressed(GamepadButton b) const { return !held_ && pressed(pad_[idx(b)]); }
+    bool gamepadReleased(GamepadButton b) const { return !held_ && released(pad_[idx(b)]); }
+    bool gamepadReleasedPastHold(GamepadButton b) const { return released(pad_[idx(b)]); }
 
     const std::vector<PointerAction>& pointerActions() const { return actions_; }
     std::uint64_t frame() const { return frame_; }  // counts beginFrame() calls
@@ -186,6 +195,7 @@ private:
     std::vector<std::int64_t> fingerSlots_;  // index = small id; a free slot holds kFreeSlot
     World* world_ = nullptr;
     std::shared_ptr<Input*> hookSlot_ = std::make_shared<Input*>(this);  // read by the phase hook
+    bool held_ = false;
     bool cursorLocked_ = false;
     bool cursorVisible_ = true;
     CursorHook cursorHook_;

@@ -75,6 +75,7 @@ struct BodySlot {
     Quat prevRot{1, 0, 0, 0}, currRot{1, 0, 0, 0};
     Vec3 drawnPos{0.0f};           // the pose last written to the object
     Quat drawnRot{1, 0, 0, 0};
+    bool drawnShown = false;       // the object shows exactly drawnPos and drawnRot
     Vec3 stepStartVelocity{0.0f};  // before the solver: what contacts report
     double dampingDt = -1;         // the step the damping factors were computed for
     bool queued = false;           // in Backend::dirtyBodies_: compound to rebuild
@@ -101,6 +102,11 @@ struct MoverSlot {
     std::uint64_t poseVersion = 0;
     std::vector<MoverHitRecord> hits;  // of the move in progress
     bool built = false;
+    // Drawing between steps (CharacterMover::interpolate): where the object stood after each of the
+    // last two steps, and the in-between position written for drawing while `drawn` is set.
+    Vec3 prevPos{0.0f}, currPos{0.0f}, drawnPos{0.0f};
+    bool tracked = false;
+    bool drawn = false;
 };
 
 // One pair of colliders in contact during a step; a is the one with the lower instance id.
@@ -159,6 +165,11 @@ public:
     void step(double dt, double alpha);
     void fixedStep();         // the Phase::Physics hook
     void interpolateFrame();  // the Phase::Input hook: poses drawn between steps
+    // Movers drawn between steps: settle puts the object back where it stands (or takes a move made
+    // by game code as a jump), track records a step's result, drawMover writes the in-between pose.
+    void settleMover(CharacterMover& m, bool seeJumps);
+    void trackMovers(double alpha);
+    void drawMover(CharacterMover& m, double alpha);
 
     CollisionFlags move(CharacterMover& m, Vec3 displacement);
 

@@ -200,13 +200,18 @@ void Renderer::prepare(MeshRenderer& m) {
                       "\" (Box, Plane, Quad, Cylinder, Sphere or Capsule); drawing nothing");
         m.cachedKind_ = kind ? int(*kind) : -1;
         m.cachedPose_ = ~0ull;
+        m.radius_ = 0;  // measured again below
     }
     if (m.cachedKind_ < 0) return;
     std::uint64_t pose = m.node()->poseVersion();
     if (pose == m.cachedPose_) return;
     m.cachedPose_ = pose;
-    m.movedFrame_ = frames_;
     const Mat4& model = m.node()->worldMatrix();
+    // A pose written again unchanged (a body at rest, a layout step) is not a move: the shadow map
+    // would be redrawn for nothing.
+    if (m.radius_ != 0 && model == m.model_) return;
+    m.movedFrame_ = frames_;
+    ++m.modelVersion_;
     glm::mat3 basis(model);
     float det = glm::determinant(basis);
     m.model_ = model;
@@ -356,9 +361,11 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
         bool mv = moving(m);
         movingCount += mv;
         std::uint64_t& sig = mv ? moved : still;
-        sig = mix(sig, reinterpret_cast<std::uintptr_t>(&m));
-        sig = mix(sig, m.cachedPose_ * 8 + std::uint64_t(m.cachedKind_));
-        if (mv) members = mix(members, reinterpret_cast<std::uintptr_t>(&m));
+        // By instance id, not address: a freed renderer's memory may hold a new one with the same
+        // pose count, which would read as the same caster.
+        sig = mix(sig, m.instanceId());
+        sig = mix(sig, m.modelVersion_ * 8 + std::uint64_t(m.cachedKind_));
+        if (mv) members = mix(members, m.instanceId());
     }
     casters_.resize(kept);
     stats_.shadowCasters = kept;
@@ -496,6 +503,18 @@ void Renderer::render() {
             b.count = instance++;
         }
         if (!instanceData_.empty()) backend_->uploadInstances(instanceData_);
+        if (record_) {
+            record_->clear();
+            auto note = [&](const DrawItem& it, bool blended) {
+                const MeshRenderer& m = *it.renderer;
+                record_->push_back({MeshKind(m.cachedKind_), blended, m.mirrored_,
+                                    (it.variant & RenderBackend::MainTex) ? it.mainTex : 0u, m.model_,
+                                    it.material->color, it.material->tiling});
+            };
+            for (auto [key, i] : order_) note(opaque_[i], false);
+            for (const BlendItem& b : blended_)
+                if (b.kind == BlendItem::Mesh) note(blendMeshes_[b.index], true);
+        }
 
         // Neighbours in the order with the same band and state go in one instanced draw.
         backend_->beginOpaque();
@@ -542,11 +561,12 @@ void Renderer::render() {
         }
     }
 
+    runCaptures(false);
     if (ui_ && !ui_->cmds.empty()) {
         stats_.uiQuads = backend_->drawUi(*ui_, uiSpace());
         stats_.drawCalls++;
     }
-    runCaptures();
+    runCaptures(true);
     if (frames_ % 300 == 0) backend_->sweepTextures();
     if (!glErrorLogged_)
         if (unsigned e = backend_->error()) {
@@ -560,15 +580,16 @@ Image Renderer::captureImage() const {
     return backend_->readPixels(display_.framebuffer(), display_.drawableSize());
 }
 
-void Renderer::captureToFile(const std::filesystem::path& file, int framesLater) {
+void Renderer::captureToFile(const std::filesystem::path& file, int framesLater, bool withInterface) {
     std::filesystem::path full = file.is_relative() ? AppServices::dataFolder() / file : file;
-    captures_.push_back({full, std::max(framesLater, 0)});
+    captures_.push_back({full, std::max(framesLater, 0), withInterface});
 }
 
-void Renderer::runCaptures() {
+void Renderer::runCaptures(bool interfaceDrawn) {
     if (captures_.empty()) return;
     Image shot;
     for (auto& c : captures_) {
+        if (c.withInterface != interfaceDrawn) continue;
         if (c.framesLeft-- > 0) continue;
         if (shot.rgba.empty()) shot = captureImage();
         if (savePng(shot, c.file)) Log::info("screen captured to " + c.file.string());

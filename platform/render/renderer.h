@@ -11,6 +11,7 @@
 
 #include "platform/core/math.h"
 #include "platform/render/image.h"
+#include "platform/render/mesh_data.h"
 #include "platform/render/ui_space.h"
 
 namespace th {
@@ -48,6 +49,18 @@ struct RenderStats {
     int uiQuads = 0;
 };
 
+// One mesh drawn in a frame, as the renderer drew it (for a floor benchmark that draws the very same
+// meshes with nothing around them).
+struct DrawRecord {
+    MeshKind mesh;
+    bool blended;   // in the blended pass, far to near
+    bool mirrored;  // the model flips handedness
+    unsigned mainTex;  // the GL texture of the main slot, 0 when none
+    Mat4 model;
+    Color color;
+    Vec2 tiling;
+};
+
 class Renderer {
 public:
     // Registers as the world's Renderer and adds the render-phase hook. When the shaders cannot be
@@ -76,8 +89,12 @@ public:
     Image captureImage() const;
     // Saves the frame rendered `framesLater` frames after the current one as PNG. A relative name is
     // taken inside the app's data folder. The file appears complete (written aside, then renamed).
-    void captureToFile(const std::filesystem::path& file, int framesLater = 2);
+    // Without the interface, it holds the world as the camera sees it, before any UI is drawn over it.
+    void captureToFile(const std::filesystem::path& file, int framesLater = 2, bool withInterface = true);
     bool capturePending() const { return !captures_.empty(); }
+
+    // While set, each render lists the meshes it draws there, in drawing order (null: off).
+    void recordDraws(std::vector<DrawRecord>* out) { record_ = out; }
 
     RenderSettings& settings() { return settings_; }
     const RenderStats& stats() const { return stats_; }
@@ -100,6 +117,7 @@ private:
     struct Capture {
         std::filesystem::path file;
         int framesLeft;
+        bool withInterface;
     };
     struct DrawItem;
     struct BlendItem;
@@ -111,7 +129,7 @@ private:
     void gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward);
     void prepare(MeshRenderer& m);
     void renderShadows(const Light& light, const Camera& cam);
-    void runCaptures();
+    void runCaptures(bool interfaceDrawn);  // the captures due before or after the UI pass
 
     World& world_;
     Display& display_;
@@ -120,6 +138,7 @@ private:
     std::unique_ptr<RenderBackend> backend_;
     std::shared_ptr<Renderer*> hookSlot_;  // read by the render hook; cleared when this goes away
     const UiBatch* ui_ = nullptr;
+    std::vector<DrawRecord>* record_ = nullptr;
 
     std::vector<Camera*> cameras_;  // in enabling order
     std::vector<Light*> lights_;

@@ -3,11 +3,14 @@
 // held in memory (reads never touch the file); writes are marked pending and a commit writes all of
 // them to the save file in one transaction. Main thread only; one Store per file.
 //
-// The save file is an SQLite database with one table,
-//   kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT) WITHOUT ROWID
-// where kind 1 is an int (in ival) and kind 2 a string (in sval); `sqlite3 FILE 'select * from kv'`
-// reads it. It runs in WAL mode with synchronous=FULL, so a commit that has returned survives a
-// killed process and a power cut.
+// The save file is an SQLite database with the table
+//   kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT, crc INTEGER) WITHOUT ROWID
+// where kind 1 is an int (in ival) and kind 2 a string (in sval), and crc is the row's CRC-32;
+// `sqlite3 FILE 'select * from kv'` reads it. kv_meta records the number of rows and the header's
+// user_version counts commits, so a lost row or a stale log shows at open. It runs in WAL mode with
+// synchronous=FULL, so a commit that has returned survives a killed process and a power cut.
+//
+// One game at a time holds a save: "<file>.lock" beside it is locked (flock) while a store has it.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,14 +34,24 @@ struct StoreSettings {
     double autoCommitDelay = 0.5;
     // How long a commit waits for another process holding the file's write lock.
     int busyTimeoutMs = 100;
+    // How long opening keeps trying a save file that exists but cannot be read right now (locked,
+    // an I/O error) before the game goes on without it.
+    int openWaitMs = 3000;
 };
 
 class Store {
 public:
-    // Opens the save file at path, creating it and its parent folders when missing. A damaged file,
-    // or one that is not a save file, is moved aside next to itself (with a logged warning naming
-    // both paths) and the store starts empty. When the file cannot be opened at all the store
-    // still works in memory, logs the failure once, and every commit tries the file again.
+    // Opens the save file at path, creating it and its parent folders when missing.
+    // - A damaged file, or one that is not a save file, is moved aside next to itself (with a
+    //   logged warning naming both paths); every row that is still sound is kept, and what was lost
+    //   is logged.
+    // - A file that exists but cannot be read right now is tried again for openWaitMs; then it is
+    //   read without writing (a read-only folder: the store loads it and later commits try again)
+    //   or, when it cannot be read at all, left alone: the store starts empty and never writes it.
+    // - A save held by another store (another game on the same folder) is read and never written.
+    // - When the file is missing and cannot be made, the store works in memory and every commit
+    //   tries again, as long as no other save has appeared there.
+    // Each of these sets notice().
     static Store open(const std::filesystem::path& path, StoreSettings settings = {});
     // A store that never touches a file (for tests): a commit just clears the pending marks.
     static Store openInMemory(StoreSettings settings = {});
@@ -76,6 +89,12 @@ public:
     double autoCommitDelay() const { return settings_.autoCommitDelay; }
     const std::filesystem::path& path() const { return path_; }  // empty in memory
     bool hasFile() const { return file_ != nullptr; }              // the save file is open
+    // This store never writes its file (it could not be read, or another game holds it).
+    bool readOnly() const { return readOnly_; }
+    // What the player should be told about their save, or "" when all is well. noticeSerial()
+    // changes whenever the notice does.
+    const std::string& notice() const { return notice_; }
+    std::uint32_t noticeSerial() const { return noticeSerial_; }
 
 private:
     struct Entry {
@@ -93,9 +112,12 @@ private:
     void markAllDirty();
     void clearMarks();
     void take(Store& other) noexcept;
-    bool connect(std::string& why);
-    bool recoverDamaged(const std::string& reason, std::string& why);
-    void noteFailure(const std::string& what);
+    bool connect(std::string& why, int& cause);
+    bool recoverDamaged(const std::string& reason, std::string& why, bool salvage);
+    bool openSnapshot(std::string& why);
+    void adoptSalvage(Map& salvaged);
+    void noteFailure(const std::string& what, int cause);
+    void setNotice(std::string text);
     void buildBatch();
     void release();
 
@@ -110,6 +132,11 @@ private:
     bool ticked_ = false;
     bool retryFile_ = false;             // commits may (re)open the file
     bool failureLogged_ = false;
+    bool readOnly_ = false;
+    bool mustFindEmpty_ = false;         // the file was missing at open: a save found later is not ours
+    int lockFd_ = -1;
+    std::string notice_;
+    std::uint32_t noticeSerial_ = 0;
     std::unique_ptr<kv::File> file_;
     std::vector<kv::Row> batch_;
 };

@@ -2,6 +2,8 @@
 // every object the controller and the panels address, with the child layouts the game reads by index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <iterator>
 
@@ -251,6 +253,28 @@ TEST_F(GameScene, OnlyTheMainMenuIsShownAtStart) {
     EXPECT_TRUE(c->hands->activeSelf());
     EXPECT_FALSE(c->mop->activeSelf());
     EXPECT_FALSE(c->p_trowler->activeSelf());
+}
+
+// The interface draws in hierarchy order: the whole in-game HUD (the new-email pointer of the top
+// panel and the carry controls included) comes before the dimming overlay, the main menu and every
+// panel, so these cover it and take the touches meant for it.
+TEST_F(GameScene, PanelsAndTheMainMenuDrawOverTheHud) {
+    rayCastSript* c = controller();
+    ASSERT_NE(c, nullptr);
+    ASSERT_FALSE(c->topPanel.empty());
+    std::vector<const Node*> order;
+    app_->world().forEachNode([&](Node& n) {
+        order.push_back(&n);
+        return true;
+    });
+    auto drawn = [&](const Node* n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+    for (Node* hud : {c->topPanel[0].get(), c->joyStickPanel.get(), c->toolsPanel.get(), c->touchFieldPanel.get(),
+                      c->instructionPanel.get(), c->actionCall_textPanel.get(), c->TaskViewPort.get(), c->pauseButton.get()})
+        for (Node* cover : {c->BackgroundOverlay.get(), c->MainMenu.get(), c->pauseScreenPanel.get(), c->settingsPanel.get(),
+                            c->tabScreeenPanel.get(), c->emailpanel.get(), c->openedEmailPanel.get(), c->ExitConfoPanel.get()}) {
+            ASSERT_TRUE(hud && cover);
+            EXPECT_LT(drawn(hud), drawn(cover)) << hud->path() << " over " << cover->path();
+        }
 }
 
 // The player's control settings sit after the three toggles and start with the scene, so a stored

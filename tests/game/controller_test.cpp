@@ -102,22 +102,26 @@ TEST_F(ControllerFixture, ViewRayStateTable) {
     EXPECT_EQ(c->prevDetecet.get(), nullptr);
 }
 
-TEST_F(ControllerFixture, InterruptingARunStopsEveryRoutineOfTheController) {
+// The run's own fade stops; the loading routine (or a pop-up) running beside it goes on.
+TEST_F(ControllerFixture, InterruptingARunStopsOnlyItsOwnFade) {
     build();
     frames(1);
-    int ticks = 0;
-    auto loop = [&]() -> th::Routine {
+    int fadeTicks = 0, otherTicks = 0;
+    auto loop = [](int& ticks) -> th::Routine {
         for (;;) {
             ++ticks;
             co_await th::nextFrame();
         }
     };
-    c->startRoutine(loop());
+    c->startRoutine(loop(otherTicks));
+    c->cleaningRun = c->startRoutine(loop(fadeTicks));
     c->IsCleaning = true;
     frames(1);  // nothing in view: the run is interrupted
-    int at = ticks;
+    int fadeAt = fadeTicks, otherAt = otherTicks;
     frames(3);
-    EXPECT_EQ(ticks, at);
+    EXPECT_FALSE(c->IsCleaning);
+    EXPECT_EQ(fadeTicks, fadeAt);
+    EXPECT_EQ(otherTicks, otherAt + 3);
 }
 
 TEST_F(ControllerFixture, DoorNamesFlipEveryStateDigit) {

@@ -118,6 +118,18 @@ TEST_F(DirtTest, LookingAwayKeepsTheAlphaReachedAndTheNextTapContinues) {
     EXPECT_EQ(c->taskDone, 1);
 }
 
+TEST_F(DirtTest, TheFirstTapWorksWhenTheViewCameStraightFromAnotherObject) {
+    lookAt(spot1);
+    aim(spot2->position());  // onto the next patch with no frame of empty view between
+    frame();
+    EXPECT_EQ(c->prevDetecet.get(), spot1);
+    tap();
+    run(0.3);
+    EXPECT_TRUE(c->IsCleaning) << "the run goes on while the patch stays in view";
+    EXPECT_LT(alpha(spot2), 0.95f);
+    EXPECT_EQ(c->prevDetecet.get(), spot2);
+}
+
 TEST_F(DirtTest, OnlyTheMopCleansAndOnlyWithoutASelectedControl) {
     struct Case {
         const char* tool;

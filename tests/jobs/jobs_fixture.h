@@ -26,6 +26,7 @@
 #include "platform/store/store_service.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
+#include "platform/widgets/ui_rect.h"
 #include "platform/widgets/ui_system.h"
 #include "progress/keys.h"
 
@@ -116,6 +117,7 @@ protected:
         c->scrollView = progressView;
         Node* notice = w.createNode("Notice", hud);
         notice->setPosition({640, -150, 0});
+        notice->addComponent<th::UiRect>()->size = {620, 90};
         w.createNode("Notice Text", notice)->addComponent<th::Text>();
         notice->setActive(false);
         c->TaskCompleteNotify = notice;

@@ -1,4 +1,6 @@
 // Fetching plaster from a bucket and plastering damaged walls with the trowel.
+#include <cmath>
+
 #include "tests/jobs/jobs_fixture.h"
 
 namespace jobs_test {
@@ -111,12 +113,19 @@ TEST_F(PlasterTest, ApplicationRepairsTheWallAsTheUpStrokeBegins) {
     EXPECT_EQ(c->taskDone, 1);
     EXPECT_EQ(store.getInt("Amount"), 10);
 
-    // Up by 0.25, then down by 0.5 from there, in the trowel's local space.
+    // Up, then down past where it started, in the trowel's local space, and never out of the view:
+    // seen from the eye, the blade stays well inside the camera's 31 degrees above and below.
     float y = trowel->localPosition().y;
+    auto elevation = [&] {
+        th::Vec3 d = trowel->position() - c->node()->position();
+        return glm::degrees(std::atan2(glm::dot(d, c->node()->up()), glm::dot(d, c->node()->forward())));
+    };
     run(0.5);
-    EXPECT_NEAR(trowel->localPosition().y, y + 0.25f, 1e-4);
+    EXPECT_NEAR(trowel->localPosition().y, y + 0.03f, 1e-4);
+    EXPECT_LT(elevation(), 20);
     run(0.5);
-    EXPECT_NEAR(trowel->localPosition().y, y - 0.25f, 1e-4);
+    EXPECT_NEAR(trowel->localPosition().y, y - 0.03f, 1e-4);
+    EXPECT_GT(elevation(), -20);
     EXPECT_FALSE(c->p_trowler_OnTool);
     EXPECT_FALSE(c->plaster_onTrowler->activeSelf());
     run(0.25);

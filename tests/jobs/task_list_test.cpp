@@ -61,16 +61,18 @@ TEST_F(TaskListTest, RoomNoticeOnlyOnceEveryCategoryOfTheRoomIsDone) {
     EXPECT_TRUE(notice->activeSelf());
     EXPECT_EQ(noticeText(), "Tasks in Kitchen are Completed");
 
-    // Slides to half the main menu's height in a second, holds, shrinks in the third second, then
-    // parks at -150 and regains its size.
+    // Slides up to rest wholly on screen in a second, holds, shrinks in the third second, then parks
+    // at -150 and regains its size.
     run(1.0);
-    EXPECT_NEAR(notice->position().y, 360, 1e-3);
+    const float half = notice->getComponent<th::UiRect>()->size.y / 2;
+    EXPECT_NEAR(notice->position().y, 270, 1e-3);
+    EXPECT_GT(notice->position().y - half, 0) << "its bottom edge is on screen";
     EXPECT_NEAR(notice->localScale().x, 1, 1e-5);
     run(1.0);
     EXPECT_NEAR(notice->localScale().x, 1, 1e-5);
     run(1.0);
     EXPECT_NEAR(notice->localScale().x, 0, 1e-5);
-    EXPECT_NEAR(notice->position().y, 360, 1e-3);
+    EXPECT_NEAR(notice->position().y, 270, 1e-3);
     run(0.1);
     EXPECT_NEAR(notice->position().y, -150, 1e-3);
     run(0.1);

@@ -106,3 +106,33 @@ TEST_F(TrashTest, WithPromptsSwitchedOffThePanelStaysHiddenButTapsAct) {
 
 }  // namespace
 }  // namespace jobs_test
+
+namespace jobs_test {
+namespace {
+
+// A flight or a stroke whose last step comes in the very frame the player leaves the house (its copy
+// is destroyed at the end of that frame) counts nothing: no coins, no key under the next house's name.
+TEST_F(JobsTest, ActionsEndingInTheFrameTheirHouseGoesCountNothing) {
+    addTask(house, "Kitchen", "Bag", Kind::Bag, {0, 0.5f, 3});
+    addTask(house, "Kitchen", "Crack", Kind::Wall, {1, 1.5f, 3});
+    loadAllPresent(house);
+    Node* bag = inHouse("Kitchen/Bag");
+    Node* crack = inHouse("Kitchen/Crack");
+    ASSERT_TRUE(bag && crack);
+    std::string bagKey = key(bag), crackKey = progress::isPlastedKey(key(crack));
+    int bagState = store.getInt(bagKey, -1);
+    c->Reset();
+    c->HouseName = "House 2";
+    c->DestroyTrash(bag);
+    c->Plasted(crack);
+    frame();
+    EXPECT_EQ(c->taskDone, 0);
+    EXPECT_EQ(c->AppAmount(), 0);
+    EXPECT_TRUE(c->trashBagScript_parents.empty() && c->plaster_parents.empty());
+    for (const std::string& k : store.keys()) EXPECT_EQ(k.find("House 2"), std::string::npos) << k;
+    EXPECT_EQ(store.getInt(bagKey, -1), bagState);
+    EXPECT_EQ(store.getInt(crackKey, -1), 0);
+}
+
+}  // namespace
+}  // namespace jobs_test

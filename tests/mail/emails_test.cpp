@@ -147,6 +147,35 @@ TEST_F(EmailsTest, BadgeShowsWhileANewEmailIsPendingAndGoesWhenTheListOpens) {
     EXPECT_TRUE(s().tab->shown()) << "the list closes back to the tab screen";
 }
 
+TEST_F(EmailsTest, TheTabMarkerShowsForEachNewEmailAndNoBadgeComesWithoutOne) {
+    launch();
+    Node* marker = s().tabButton->child(1);
+    EXPECT_FALSE(marker->activeSelf()) << "nothing new before the first email";
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        store.setInt("email_Generate", 1);
+        finishHouse();
+        EXPECT_TRUE(marker->activeSelf());
+        s().ui.events().setSelected(s().tabButton);
+        c().tabBtn();
+        EXPECT_FALSE(marker->activeSelf()) << "seen once the tab screen opens";
+        c().tabBtn();
+    }
+
+    // Every job offered: finishing one more house brings no email, so nothing is owed to the next
+    // list item built (the rebuild at the next house load).
+    c().openEmails();  // the badges so far are seen
+    c().openEmails();
+    store.setInt("email_Generate", 1);
+    finishHouse();
+    EXPECT_EQ(c().emails.size(), 2u);
+    EXPECT_EQ(store.getInt("email_Generate"), 0);
+    c().Reset();
+    c().LoadEmails();
+    EXPECT_FALSE(s().badge()->activeSelf());
+    EXPECT_FALSE(marker->activeSelf());
+}
+
 TEST_F(EmailsTest, ArrivalPointerStartsOnceAndTheEmailButtonPulsesUntilTheListOpens) {
     launch();
     finishHouse();

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,20 @@ bool drain(int fd, std::string& into) {
     }
 }
 
+// Whether the process has a handler for signal (the SigCgt mask of /proc/PID/status).
+bool catches(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// Whether the child has not ended yet (without reaping it).
+bool running(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 std::string withoutCarriageReturns(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -114,9 +129,11 @@ GameRun runGame(const GameLaunch& launch) {
     check(::fcntl(master.fd, F_SETFL, O_NONBLOCK) == 0, "fcntl");
 
     const fs::path logPath = launch.dataDir.parent_path() / (launch.dataDir.filename().string() + ".log");
-    std::vector<std::string> args = {gameBinary().string(), "--headless",  "--seed",
-                                     std::to_string(launch.seed), "--data-dir", launch.dataDir.string(),
-                                     "--script", launch.script.string()};
+    std::vector<std::string> args = {gameBinary().string(), "--seed", std::to_string(launch.seed), "--data-dir",
+                                     launch.dataDir.string()};
+    if (!launch.windowed) {
+        args.insert(args.end(), {"--headless", "--script", launch.scriptText ? "-" : launch.script.string()});
+    }
     if (launch.contentDir) {
         args.push_back("--content");
         args.push_back(launch.contentDir->string());
@@ -127,36 +144,91 @@ GameRun runGame(const GameLaunch& launch) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    Fd scriptIn, scriptOut;  // the game's standard input when the script comes that way
+    if (launch.scriptText) {
+        int ends[2];
+        check(::pipe2(ends, O_CLOEXEC) == 0, "pipe2");
+        scriptIn.fd = ends[0];
+        scriptOut.fd = ends[1];
+        posix_spawn_file_actions_adddup2(&actions, scriptIn.fd, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, slave.c_str(), O_WRONLY | O_NOCTTY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     GameRun run;
     const auto start = Clock::now();
     pid_t pid = -1;
+    // The limit is inherited: set it around the spawn only (this test process writes nothing then).
+    rlimit oldLimit{};
+    if (launch.fileSizeLimit) {
+        check(::getrlimit(RLIMIT_FSIZE, &oldLimit) == 0, "getrlimit");
+        rlimit limit = oldLimit;
+        limit.rlim_cur = rlim_t(*launch.fileSizeLimit);
+        check(::setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit");
+    }
     int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (launch.fileSizeLimit) ::setrlimit(RLIMIT_FSIZE, &oldLimit);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::system_error(rc, std::generic_category(), "posix_spawn " + args[0]);
+    if (launch.scriptText) {
+        ::close(scriptIn.fd);
+        scriptIn.fd = -1;
+        const std::string& text = *launch.scriptText;  // small: fits the pipe's buffer
+        check(::write(scriptOut.fd, text.data(), text.size()) == ssize_t(text.size()), "write script");
+    }
 
-    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                      launch.killAfter ? *launch.killAfter : launch.timeLimit);
+    auto signalAt = start;
+    if (launch.killAfter && launch.afterHandler) {
+        while (!catches(pid, SIGTERM) && Clock::now() - start < launch.timeLimit && running(pid)) ::usleep(500);
+        signalAt = Clock::now();
+    }
+    auto deadline = launch.killAfter ? signalAt + std::chrono::duration_cast<Clock::duration>(*launch.killAfter)
+                                     : start + std::chrono::duration_cast<Clock::duration>(launch.timeLimit);
     int status = 0;
     bool ended = false, killed = false;
+    Clock::time_point signalled{};
+    bool waitingForOutput = launch.killAfter && launch.signalWhen;
+    if (waitingForOutput) deadline = Clock::time_point::max();
     while (!ended) {
         pollfd p{master.fd, POLLIN, 0};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         ::poll(&p, 1, int(std::clamp<long long>(left, 0, 5)));
         drain(master.fd, run.out);
+        if (waitingForOutput && run.out.find(*launch.signalWhen) != std::string::npos) {
+            waitingForOutput = false;
+            deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(*launch.killAfter);
+        }
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
+        } else if (waitingForOutput && Clock::now() - start > launch.timeLimit) {
+            ::kill(pid, SIGKILL);  // the awaited output never came
+            killed = run.timedOut = true;
+            ::waitpid(pid, &status, 0);
+            ended = true;
         } else if (!killed && Clock::now() >= deadline) {
+            if (launch.killAfter && !run.signalled && launch.signal != SIGKILL) {
+                // Asked to stop: it has the time limit to do so.
+                ::kill(pid, launch.signal);
+                run.signalled = true;
+                signalled = Clock::now();
+                deadline = signalled + std::chrono::duration_cast<Clock::duration>(launch.timeLimit);
+                continue;
+            }
+            if (launch.killAfter && !run.signalled) {
+                run.signalled = true;
+                signalled = Clock::now();
+            } else {
+                run.timedOut = true;
+            }
             ::kill(pid, SIGKILL);
             killed = true;
-            run.timedOut = !launch.killAfter;
             ::waitpid(pid, &status, 0);
             ended = true;
         }
     }
+    if (run.signalled) run.stopTime = Clock::now() - signalled;
     run.elapsed = Clock::now() - start;
     // What the game wrote just before it ended is still in the terminal.
     while (drain(master.fd, run.out)) {

@@ -166,7 +166,7 @@ struct GameScene {
         exitButton = make("ExitButton", canvas, false);
         tabButton = make("TabButton", canvas, false);
         make("Icon", tabButton);
-        make("Marker", tabButton);
+        make("Marker", tabButton, false);
         roomName = make("RoomName", canvas, false);
         label("Text", roomName);
         scrollView = make("Progress", canvas, false);

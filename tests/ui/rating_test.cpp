@@ -63,6 +63,42 @@ TEST_F(RatingTest, StarsPopInOneAfterAnother) {
     EXPECT_EQ(row[4]->localScale(), th::Vec3(1.0f));
 }
 
+TEST_F(RatingTest, LaterWhileTheStarsPopInLeavesNoStarBehind) {
+    launch();
+    c().OpanRatePanel();
+    c().OpanRatePanel();
+    runFor(0.6);  // the stars are popping in; the last one waits for its turn
+    c().HideRatePanel();
+    runFor(1.0);
+    EXPECT_EQ(s().ratePanel->localScale(), th::Vec3(0.0f));
+    for (Node* star : stars()) EXPECT_EQ(star->localScale(), th::Vec3(0.0f)) << star->name();
+}
+
+TEST_F(RatingTest, APanelPutsTheCardAwayUntilPlayResumes) {
+    launch();
+    c().OpanRatePanel();
+    c().OpanRatePanel();
+    c().TutorialSkipped();
+    runFor(0.3);
+    c().pauseResumeButton();
+    EXPECT_TRUE(s().pause->shown());
+    EXPECT_EQ(s().ratePanel->localScale(), th::Vec3(0.0f)) << "never over another panel";
+    runFor(1.5);
+    EXPECT_EQ(s().ratePanel->localScale(), th::Vec3(0.0f));
+    for (Node* star : stars()) EXPECT_EQ(star->localScale(), th::Vec3(0.0f)) << star->name();
+
+    c().pauseResumeButton();
+    runFor(1.5);
+    EXPECT_EQ(s().ratePanel->localScale(), th::Vec3(1.0f)) << "back once play resumes";
+    for (Node* star : stars()) EXPECT_EQ(star->localScale(), th::Vec3(1.0f)) << star->name();
+    c().HideRatePanel();
+    runFor(0.5);
+    c().pauseResumeButton();
+    c().pauseResumeButton();
+    runFor(1.5);
+    EXPECT_EQ(s().ratePanel->localScale(), th::Vec3(0.0f)) << "answered: not owed again";
+}
+
 TEST_F(RatingTest, EveryPlayCountsAndThePanelOpensDuringLoading) {
     launch();
     c().play();

@@ -418,7 +418,17 @@ TEST(HouseContent, MoveablesBucketsAndProps) {
                 EXPECT_TRUE(o.comp("Rigidbody"));
                 EXPECT_TRUE(o.comp("BoxCollider"));
             }
-            if (o.comp("Rotate")) ++spinners;
+            if (o.comp("Rotate")) {
+                ++spinners;
+                // What spins casts no shadow: the shadow map would be drawn again every frame.
+                std::function<void(const Obj&)> noShadows = [&](const Obj& x) {
+                    if (const Json* r = x.comp("MeshRenderer")) {
+                        EXPECT_EQ(r->value("castShadows", true), false) << x.name();
+                    }
+                    for (const Obj* k : x.kids) noShadows(*k);
+                };
+                noShadows(o);
+            }
             if (o.comp("EyeBlinking")) {
                 ++blinkers;
                 ASSERT_EQ(o.kids.size(), 2u);

@@ -139,6 +139,8 @@ TEST_F(WorldTest, SetDownIsRefusedWhileTheGhostOverlapsAnItemOrADoorSpace) {
         c->click = true;
         frame();
         EXPECT_TRUE(prompting("The Space is occupied"));
+        Node* hint = c->instructionPanel->child(0);
+        EXPECT_FALSE(hint->activeSelf()) << "the message stands in the carry hint's place";
         EXPECT_EQ(ghost(), g);
         EXPECT_FALSE(it->activeSelf());
         run(0.44);
@@ -146,6 +148,7 @@ TEST_F(WorldTest, SetDownIsRefusedWhileTheGhostOverlapsAnItemOrADoorSpace) {
         run(0.1);
         EXPECT_FALSE(c->actionCall_textPanel->activeSelf());
         EXPECT_EQ(c->text->text(), "");
+        EXPECT_TRUE(hint->activeSelf());
 
         // Pulled back out it is free again, and the next tap sets it down there.
         game::setLookRotation({-1, 0});
@@ -197,10 +200,10 @@ TEST_F(WorldTest, TurnButtonsStartAndStopTheTurn) {
     ASSERT_NE(g, nullptr);
     c->RotateRight(true);
     EXPECT_TRUE(c->isRotating);
-    run(1.0);
+    run(0.5);
     float turned = yawOf(g);
-    // 100 calls a second, each turning frame time x 4 degrees: 8 degrees a second at 50 frames.
-    EXPECT_NEAR(turned, 8, 0.5);
+    // A steady 90 degrees a second.
+    EXPECT_NEAR(turned, 45, 1);
     EXPECT_GT(c->right_Rot, 0);
     c->RotateCompleted();
     run(0.5);
@@ -211,8 +214,8 @@ TEST_F(WorldTest, TurnButtonsStartAndStopTheTurn) {
     // Both buttons pressed one after the other: one turn runs (to the left), and the release stops it.
     c->RotateRight(true);
     c->RotateRight(false);
-    run(1.0);
-    EXPECT_NEAR(yawOf(g), turned - 8, 0.5);
+    run(0.25);
+    EXPECT_NEAR(yawOf(g), turned - 22.5f, 1);
     c->RotateCompleted();
     EXPECT_FALSE(c->isInvoking("Rotation"));
     float held = yawOf(g);
@@ -224,6 +227,21 @@ TEST_F(WorldTest, TurnButtonsStartAndStopTheTurn) {
     c->click = true;
     frame();
     EXPECT_NEAR(yawOf(it), held, 1e-3);
+}
+
+TEST_F(WorldTest, AHeldTurnButtonTurnsAQuarterTurnASecondAtAnyFrameRate) {
+    Node* g = pickUp(item("Sofa", {0, 0, 0}));
+    ASSERT_NE(g, nullptr);
+    float start = yawOf(g);
+    for (double dt : {1.0 / 30, 1.0 / 60, 1.0 / 120}) {
+        SCOPED_TRACE(1 / dt);
+        c->RotateRight(true);
+        for (int i = 0; i < int(std::lround(1.0 / dt)); ++i) w.frame(dt);
+        c->RotateCompleted();
+        float turned = std::remainder(yawOf(g) - start, 360.0f);
+        EXPECT_NEAR(turned, 90, 2);
+        start = yawOf(g);
+    }
 }
 
 TEST_F(WorldTest, CancelRestoresTheOldPoseWithTriggersAndTheTools) {

@@ -127,6 +127,7 @@ protected:
         Node* canvas = panel("Canvas", nullptr);
         c->toolsPanel = panel("Tools", canvas);
         c->instructionPanel = panel("Instructions", canvas, false);
+        panel("Hint", c->instructionPanel.get());
         c->actionCall_textPanel = panel("Prompt", canvas, false);
         c->text = w.createNode("Prompt Text", c->actionCall_textPanel.get())->addComponent<th::Text>();
         c->MainMenu = panel("Main Menu", canvas, false);

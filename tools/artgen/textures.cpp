@@ -488,6 +488,30 @@ Tex door() {
 }
 
 // Lightly stippled white ceiling.
+// What a window looks out on: a summer sky with soft clouds over a line of trees, a hedge and a
+// mown lawn. Row 0 is the top of the pane.
+Tex windowView() {
+    Tex t(256);
+    forEach(t, [&](int x, int y, float u, float v) {
+        float cloud = smoothstep(0.05f, 0.45f, fbm(u * 3, v * 6, 3, 6, 5, 120) + 0.25f - v * 0.6f);
+        Colour sky = mix(hex(0x6fa8e0), hex(0xd8ecf8), smoothstep(0.0f, 0.55f, v));
+        Colour c = mix(sky, hex(0xfbfcff), 0.85f * cloud);
+        // Tree tops rise and fall along the horizon; their crowns are mottled.
+        float treeLine = 0.5f - 0.09f * (0.5f + 0.5f * fbm(u * 5, 0.0f, 5, 1, 3, 121));
+        float leaves = fbm(u * 24, v * 24, 24, 3, 122);
+        float tree = smoothstep(treeLine, treeLine + 0.012f, v);
+        c = mix(c, mix(hex(0x2f6a2c), hex(0x4f9a3a), 0.5f + 0.5f * leaves), tree);
+        float hedge = smoothstep(0.66f, 0.672f, v);
+        c = mix(c, mix(hex(0x2a5a22), hex(0x3f7f2c), 0.5f + 0.5f * leaves), hedge);
+        float lawn = smoothstep(0.78f, 0.79f, v);
+        float stripe = 0.5f + 0.5f * std::sin(u * 6.2832f * 4);
+        float blades = noise(u * 96, v * 32, 96, 32, 123);
+        c = mix(c, shade(mix(hex(0x6cb544), hex(0x84c955), stripe), 0.92f + 0.12f * blades), lawn);
+        t.c(x, y) = c;
+    });
+    return t;
+}
+
 Tex ceiling() {
     Tex t(256);
     forEach(t, [&](int x, int y, float u, float v) {
@@ -546,6 +570,7 @@ void addTextures(std::vector<Resource>& out) {
     addTexture(out, "Textures/Trash Bag", trashBag, 4.0f);
     addTexture(out, "Textures/Door", door, 3.0f);
     addTexture(out, "Textures/Ceiling", ceiling, 1.0f);
+    addTexture(out, "Textures/Window View", windowView, 0);
     addTexture(out, "Textures/Plaster", wetPlaster, 2.0f);
 }
 

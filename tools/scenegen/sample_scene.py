@@ -223,10 +223,14 @@ def hud():
         ], id="progress", active=False, anchors=TOP, safe=True),
         node("Tab Button", (560, 0), (76, 76), [image("Sprites/Circle", ACCENT), comp("Button", onClick=[call("tabBtn")])], [
             node("Icon", (0, 0), (42, 42), [image("Sprites/Mail", raycast=False)]),
-            node("Marker", (26, 26), (26, 26), [image("Sprites/Badge", raycast=False)]),
+            # Shows when a new job offer arrives, until the tab screen is opened.
+            node("Marker", (26, 26), (26, 26), [image("Sprites/Badge", raycast=False)], active=False),
         ], id="tab_button", active=False, anchors=TOP_RIGHT, safe=True),
         anchored(icon_button("Exit Button", (460, 0), "Sprites/Home", "mainMenuButton", 76, WARN, id="exit_button", active=False),
                  TOP_RIGHT, safe=True),
+        # The pause control, for phones without a back key: opens the pause panel as the back key does.
+        anchored(icon_button("Pause Button", (360, 0), "Sprites/Pause", "pauseResumeButton", 76, INK, id="pause_button",
+                             active=False), TOP_RIGHT, safe=True),
     ], id="top_panel")
     task_list = node("Task List", (W / 2, 420), (560, 330), [image("Sprites/Panel", [1, 0.98, 0.95, 0.96], sliced=[32, 32, 32, 32]),
                                                               comp("ScrollView", content="#task_content", viewport="#task_viewport")], [
@@ -325,7 +329,8 @@ def panels():
         # behind it; the note itself must stay child 3 of the panel).
         dict(title("Jobs", 180), children=[node("Note Strip", (0, -350), (560, 50),
                                                  [image("Sprites/Button", [0.17, 0.23, 0.33, 0.9], sliced=[24, 24, 24, 24],
-                                                        raycast=False)])]),
+                                                        raycast=False),
+                                                  comp("PromptBackdrop", label="#home_text")])]),
         node("Email Button", (0, 40), (360, 110), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]),
                                                    comp("Button", onClick=[call("openEmails")])], [
             node("Badge", (160, 40), (44, 44), [image("Sprites/Badge", raycast=False)], active=False),
@@ -333,7 +338,7 @@ def panels():
             node("Label", (30, 0), (240, 80), [text("Job offers", 32, "#ffffff", bold=True, font="Comfortaa")]),
         ], id="email_button"),
         icon_button("Close", (270, 190), "Sprites/Cancel", "tabBtn", 70, WARN),
-        node("Home Text", (0, -170), (500, 40), [text(AT_HOME_TEXT, 24, [1, 1, 1, 0])]),  # fades in and out when pressed at home
+        node("Home Text", (0, -170), (500, 40), [text(AT_HOME_TEXT, 24, [1, 1, 1, 0])], id="home_text"),  # fades in and out when pressed at home
         button("My House", (0, -90), (360, 84), "My house", "MyHouse", ACCENT2, icon=None),
     ], id="tab_screen")
     emails = panel("Emails", (860, 600), [
@@ -421,16 +426,18 @@ def panels():
 
 def templates():
     row = node("Task Row", (0, 0), (500, 64), [image("Sprites/Task Row", [1, 1, 1, 1], sliced=[20, 20, 20, 20], raycast=False)], [
-        node("Title", (-50, 0), (380, 56), [text("Room - Task", 22, INK, align=3, bold=True)]),
-        node("Count", (200, 0), (100, 56), [text("0 / 0", 24, INK, align=5, bold=True)]),
+        # The count ends short of the tick that the finished-row sprite draws at the right end.
+        node("Title", (-62, 0), (356, 56), [text("Room - Task", 22, INK, align=3, bold=True)]),
+        node("Count", (138, 0), (76, 56), [text("0 / 0", 24, INK, align=5, bold=True, wrap=False)]),
     ], active=False, id="row_template")
     item = node("Email Item", (0, 0), (760, 150), [image("Sprites/Panel", "#ffffff", sliced=[32, 32, 32, 32], raycast=False)], [
         node("Picture Frame", (-310, 0), (110, 110), [], [node("Picture", (0, 0), (110, 110), [image(None, raycast=False, aspect=True)])]),
         node("Sender", (20, 45), (500, 40), [text("Sender:  ", 24, INK, align=3, bold=True)]),
         node("Subject", (20, 5), (500, 40), [text("Subject:  ", 22, INK, align=3)]),
-        node("Preview", (-5, -42), (450, 52), [text("", 18, [0.17, 0.23, 0.33, 0.75], align=3)]),
-        node("Open", (300, 0), (120, 70), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]), comp("Button")], [
-            node("Label", (0, 0), (120, 70), [text("Open", 24, "#ffffff", bold=True)])]),
+        node("Preview", (-20, -42), (420, 52), [text("", 18, [0.17, 0.23, 0.33, 0.75], align=3)]),
+        # Wide enough for "COMPLETED" on one line.
+        node("Open", (275, 0), (170, 70), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]), comp("Button")], [
+            node("Label", (0, 0), (160, 70), [text("Open", 22, "#ffffff", bold=True, wrap=False)])]),
     ], active=False, id="email_template")
     return [row, item]
 
@@ -495,7 +502,7 @@ def world():
                                                            backgroundColor="#cfe8f7"),
                                                       comp("AudioSource", playOnAwake=False)], [controller], tag="MainCamera", id="camera")
     player = node("Player", (2.5, 0.9, 1.5), None, [
-        comp("CharacterMover", radius=0.3, height=1.7, stepOffset=0.3, slopeLimit=45),
+        comp("CharacterMover", radius=0.3, height=1.7, stepOffset=0.3, slopeLimit=45, interpolate=True),
         comp("FirstPersonController", **player_fields()),
         comp("AudioSource", playOnAwake=False, volume=0.6),
         comp("joystickMovement", joyStick="#joystick", fixedTouchField="#touch_field"),
@@ -587,6 +594,7 @@ def controller_fields():
         "ExitConfoPanel": "#exit_confirmation", "BackgroundOverlay": "#overlay", "LoadingScreen": "#loading",
         "instructionPanel": "#instruction_panel", "joyStickPanel": "#joystick_panel", "toolsPanel": "#tools_panel",
         "touchFieldPanel": "#touch_panel", "exitButton": "#exit_button", "tabButton": "#tab_button", "roomName": "#room_name",
+        "pauseButton": "#pause_button",
         "MusicAudio": "#music", "TrashAudio": "#trash_audio", "OpenDoorAudio": "#door_open_audio",
         "CloseDoorAudio": "#door_close_audio",
         "tutorialPanel": "#intro", "skip_Tutorial": "#tutorial_overlay", "taskPointer": "#task_pointer", "ratePanel": "#rate_panel",
@@ -620,17 +628,28 @@ PANELS_OVERLAY, PANELS_REST = [], []
 
 
 def overlay_first(ps):
-    # The dimming overlay sits under every panel, the main menu included (it is shown when the main
-    # menu opens over the game), so it is the canvas's first child.
+    # The in-game HUD comes first, so the dimming overlay, the main menu and every panel draw over it
+    # (and take the touches meant for it); the overlay sits under every panel, the main menu
+    # included (it is shown when the main menu opens over the game).
     PANELS_OVERLAY[:] = [p for p in ps if p.get("id") == "overlay"]
     PANELS_REST[:] = [p for p in ps if p.get("id") != "overlay"]
     return True
 
 
+def save_notice():
+    # Over everything, just under the top bar: what is wrong with the player's save, if anything.
+    card = node("Card", (0, 0), (980, 104), [image("Sprites/Panel", INK, sliced=[32, 32, 32, 32], raycast=False)],
+                [node("Text", (0, 0), (940, 92), [text("", 26, "#ffffff", bold=True)], id="save_notice_text")],
+                active=False, id="save_notice_card")
+    comps = [] if "SaveNotice" in PENDING else [comp("SaveNotice", card="#save_notice_card", text="#save_notice_text", showSeconds=10)]
+    return node("Save Notice", (W / 2, H - 170), None, comps, [card])
+
+
 def scene():
     canvas = node("Canvas", (0, 0), None, [comp("Canvas")],
-                  overlay_first(panels()) and ([PANELS_OVERLAY[0]] + [main_menu()] + hud() + PANELS_REST + templates()) +
-                  [node("Top Place Banner", (W / 2, H - 48 - 60), id="top_place_banner"), node("Top Place", (W / 2, H - 48), id="top_place")])
+                  overlay_first(panels()) and (hud() + [PANELS_OVERLAY[0]] + [main_menu()] + PANELS_REST + templates()) +
+                  [node("Top Place Banner", (W / 2, H - 48 - 60), id="top_place_banner"), node("Top Place", (W / 2, H - 48), id="top_place"),
+                   save_notice()])
     # Names of the HUD pieces the room label and progress widget use.
     for n in canvas["children"]:
         if n.get("id") == "top_panel":

@@ -53,7 +53,11 @@ struct ConsoleTest : ::testing::Test {
                 { "name": "Title", "tag": "Banner", "components": [ { "type": "Label", "text": "Tidy Holm" } ] },
                 { "name": "Hidden", "active": false, "tag": "Banner", "components": [ { "type": "Label", "text": "Boo" } ] },
                 { "name": "Second", "tag": "Banner", "layer": 8, "position": [1.5, -2, 0.25],
-                  "components": [ { "type": "Label", "text": "Two" } ] } ] } ] })");
+                  "components": [ { "type": "Label", "text": "Two" } ] } ] },
+            { "name": "House", "active": false, "children": [ { "name": "Room" } ] },
+            { "name": "House", "position": [10, 0, 0], "rotation": [0, 90, 0], "children": [
+                { "name": "Room", "position": [1, 2, 0], "rotation": [0, 0, 30], "scale": [2, 2, 2],
+                  "components": [ { "type": "Label", "enabled": false } ] } ] } ] })");
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
@@ -87,10 +91,49 @@ TEST_F(ConsoleTest, SelectorsAndPrintFormat) {
                   out),
               0);
     EXPECT_EQ(out,
-              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) scale=(1, 1, 1) text=\"Two\"\n"
-              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) scale=(1, 1, 1) text=\"Two\"\n"
-              "/Canvas/Title name=\"Title\" tag=\"Banner\" layer=0 active=1 shown=1 pos=(0, 0, 0) scale=(1, 1, 1) text=\"Tidy Holm\"\n"
-              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) scale=(1, 1, 1) text=\"Two\"\n");
+              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) rot=(0, 0, 0) "
+              "local-pos=(1.5, -2, 0.25) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Two\"\n"
+              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) rot=(0, 0, 0) "
+              "local-pos=(1.5, -2, 0.25) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Two\"\n"
+              "/Canvas/Title name=\"Title\" tag=\"Banner\" layer=0 active=1 shown=1 pos=(0, 0, 0) rot=(0, 0, 0) "
+              "local-pos=(0, 0, 0) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Tidy Holm\"\n"
+              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) rot=(0, 0, 0) "
+              "local-pos=(1.5, -2, 0.25) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Two\"\n");
+}
+
+// A path finds the live object before an inactive one of the same path (a house before its template);
+// "#k" still counts children. Poses compare within a tolerance, rotations as rotations.
+TEST_F(ConsoleTest, LivePathsPosesAndEnabledFlags) {
+    std::string out;
+    EXPECT_EQ(run("frames 20\n"
+                  "print /House/Room\n"
+                  "print /#1/Room\n"
+                  "expect-pos /House/Room 10 2 -1\n"
+                  "expect-rot /House/Room 0 450 30\n"
+                  "expect-scale /House/Room 2 2 2\n"
+                  "expect-field /House/Room Label hits 0.4 ~0.5\n"
+                  "field /House/Room Label enabled\n"
+                  "field /Canvas/Title Label enabled\n"
+                  "expect-enabled /House/Room Label false\n"
+                  "expect-pos /House/Room 10 2 -1.5 0.1\n"
+                  "expect-rot /House/Room 0 90 0 1\n"
+                  "expect-scale /House/Room 2 2 2.1\n"
+                  "expect-enabled /Canvas/Title Label false\n"
+                  "expect-field /Canvas/Second Label hits 2 ~1\n",
+                  out),
+              1);
+    EXPECT_EQ(out,
+              "/House/Room name=\"Room\" tag=\"Untagged\" layer=0 active=1 shown=1 pos=(10, 2, -1.0000001) "
+              "rot=(0, 90, 30) local-pos=(1, 2, 0) local-rot=(0, 0, 30) scale=(2, 2, 2) text=\"\"\n"
+              "/House/Room name=\"Room\" tag=\"Untagged\" layer=0 active=1 shown=0 pos=(0, 0, 0) rot=(0, 0, 0) "
+              "local-pos=(0, 0, 0) local-rot=(0, 0, 0) scale=(1, 1, 1)\n"
+              "Label.enabled = false\n"
+              "Label.enabled = true\n"
+              "FAIL line 11: /House/Room pos is (10, 2, -1.0000001), expected (10, 2, -1.5) within 0.1\n"
+              "FAIL line 12: /House/Room rot is (0, 90, 30), expected (0, 90, 0) within 1\n"
+              "FAIL line 13: /House/Room scale is (2, 2, 2), expected (2, 2, 2.1) within 0.01\n"
+              "FAIL line 14: /Canvas/Title Label.enabled is true, expected false\n"
+              "FAIL line 15: Label.hits is 0, expected 2 within 1\n");
 }
 
 TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
@@ -104,6 +147,8 @@ TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
                   "field - GlobalValues cloneobject\n"
                   "store-set \"Email Body0\" string \"a/b \\\"c\\\"\"\n"
                   "store-set Amount int -5\n"
+                  "store-set Lines string \"one\\ntwo\\tthree\"\n"
+                  "expect-store Lines string \"one\\ntwo\\tthree\"\n"
                   "store \"Email Body0\"\n"
                   "store Nope\n"
                   "store-dump\n"
@@ -120,6 +165,7 @@ TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
               "Nope = missing\n"
               "Amount = int -5\n"
               "Email Body0 = string \"a/b \\\"c\\\"\"\n"
+              "Lines = string \"one\\ntwo\\tthree\"\n"
               "log: said hello there\n");
 }
 
@@ -155,6 +201,17 @@ TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
         {"walk-to 1\n", "ERROR line 1: usage: walk-to X Z [SECONDS]\n"},
         {"walk-to 1 2\n", "ERROR line 1: walk-to: no object tagged Player\n"},
         {"store-dump all\n", "ERROR line 1: usage: store-dump\n"},
+        {"expect-pos /Canvas 1 2\n", "ERROR line 1: usage: expect-pos SEL X Y Z [TOL]\n"},
+        {"expect-rot /Canvas 1 2 z\n", "ERROR line 1: expected X Y Z and an optional tolerance\n"},
+        {"frames 20\nexpect-field /Canvas/Title Label text \"Tidy Holm\" ~1\n",
+         "ERROR line 2: Label.text is not a number or a vector: \"Tidy Holm\"\n"},
+        {"frames 20\nexpect-field /Canvas/Title Label hits 1 0.5\n",
+         "ERROR line 2: expect-field takes a tolerance as ~TOL, e.g. ~0.01\n"},
+        {"frames 20\nexpect-field /Canvas/Title Label hits \"(1, 2)\" ~1\n",
+         "ERROR line 2: expected value (1, 2) does not read as 1 number(s)\n"},
+        {"frames 20\nexpect-enabled /Canvas/Title Label yes\n", "ERROR line 2: expect-enabled takes true or false\n"},
+        {"frames 20\nfield - Label enabled\n", "ERROR line 2: Label.enabled is not static: give an object\n"},
+        {"print /#18446744073709551616\n", "ERROR line 1: no object matches /#18446744073709551616\n"},
     };
     for (auto& [script, expected] : cases) {
         std::string out;
@@ -221,6 +278,32 @@ TEST(ConsoleBinary, DeterministicAndDurable) {
     std::string c = runBinary("--data-dir " + (dir / "d1").string() + " --script " + (dir / "c.txt").string(), s4);
     EXPECT_EQ(c, "Amount = int 7\nLate = missing\n");  // "Late" was never committed
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace th
+
+namespace th {
+namespace {
+
+// A window seeds the random generator afresh on every launch; a headless run replays with 1; a given
+// --seed holds in both.
+TEST(AppOptionsSeed, WindowFromEntropyHeadlessOneGivenAlways) {
+    auto parse = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "tidyholm");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        std::string error;
+        auto o = AppOptions::parse(int(argv.size()), argv.data(), error);
+        EXPECT_TRUE(o) << error;
+        return o.value_or(AppOptions{});
+    };
+    EXPECT_EQ(parse({"--headless"}).randomSeed(), 1u);
+    EXPECT_EQ(parse({"--headless", "--seed", "218"}).randomSeed(), 218u);
+    EXPECT_EQ(parse({"--seed", "218"}).randomSeed(), 218u);
+    std::set<std::uint64_t> launches;
+    for (int i = 0; i < 4; ++i) launches.insert(parse({}).randomSeed());
+    EXPECT_EQ(launches.size(), 4u) << "every launch in a window draws its own seed";
 }
 
 }  // namespace

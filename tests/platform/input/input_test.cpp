@@ -144,6 +144,33 @@ TEST(Input, NamedAxes) {
     EXPECT_EQ(lines, 1);
 }
 
+TEST(Input, HeldForAnOverlayTheGameReadsNothingButThePointerActionsStillFlow) {
+    Input in;
+    in.feedKey("W", true);
+    in.feedGamepadStick(GamepadStick::Left, {0, 1});
+    in.feedTouch(0, Phase::Began, {100, 100});
+    in.feedMouseButton(MouseButton::Left, true);
+    in.holdForOverlay(true);
+    in.beginFrame();
+    EXPECT_FALSE(in.keyHeld("W"));
+    EXPECT_EQ(in.axis("Vertical"), 0);
+    EXPECT_EQ(in.touchCount(), 0);
+    EXPECT_FALSE(in.mouseHeld(MouseButton::Left));
+    EXPECT_EQ(in.gamepadStick(GamepadStick::Left), Vec2(0.0f));
+    EXPECT_EQ(in.pointerActions().size(), 2u) << "the UI still routes them, to the overlay on top";
+    in.feedKey("Escape", true);
+    in.beginFrame();
+    in.feedKey("Escape", false);
+    in.beginFrame();
+    EXPECT_FALSE(in.keyReleased("Escape"));
+    EXPECT_TRUE(in.keyReleasedPastHold("Escape")) << "the overlay's own back key";
+
+    in.holdForOverlay(false);
+    EXPECT_TRUE(in.keyHeld("W")) << "what is still held reads again";
+    EXPECT_EQ(in.axis("Vertical"), 1);
+    EXPECT_EQ(in.touchCount(), 1);
+}
+
 TEST(Input, CursorHookSeesEveryChange) {
     Input in;
     std::vector<std::pair<bool, bool>> seen;

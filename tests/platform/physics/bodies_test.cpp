@@ -145,6 +145,21 @@ TEST_F(Bodies, TurningAnInterpolatedBodyKeepsItsMotion) {
     EXPECT_NEAR(glm::degrees(glm::angle(rb->rotation())), 57.0f, 0.5f);  // the turn before the last step
 }
 
+// A body at rest on the floor, awake or asleep, leaves its object's pose alone: nothing downstream
+// (the renderer's shadow map) takes it for moving.
+TEST_F(Bodies, ABodyAtRestWritesNoPose) {
+    floor();
+    Node* crate = box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+    Rigidbody* rb = body(crate);
+    rb->interpolation = Rigidbody::Interpolate;
+    for (int i = 0; i < 50; ++i) world.frame(kStep / 3);  // steps and interpolated frames between them
+    const std::uint64_t pose = crate->poseVersion();
+    for (int i = 0; i < 30; ++i) world.frame(kStep / 3);
+    EXPECT_FALSE(rb->isSleeping());  // still awake: Bullet waits two seconds before it sleeps
+    EXPECT_EQ(crate->poseVersion(), pose);
+    EXPECT_NEAR(crate->position().y, 0.5f, 1e-3f);
+}
+
 TEST_F(Bodies, DisablingTheBodyLeavesItsCollidersStatic) {
     Node* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
     Rigidbody* rb = body(crate);

@@ -204,6 +204,9 @@ TEST_F(RenderTest, ShadowsDarkenWhatIsBehindACasterWithoutAcne) {
 
     frame();
     EXPECT_FALSE(renderer_->stats().shadowMapRendered);  // nothing moved: the map is kept
+    box->setPosition(box->position());
+    frame();
+    EXPECT_FALSE(renderer_->stats().shadowMapRendered);  // nor when a pose is written unchanged
     box->setPosition({1, 1.5f, 0});
     img = frame();
     EXPECT_TRUE(renderer_->stats().shadowMapRendered);
@@ -233,7 +236,7 @@ TEST_F(RenderTest, MovingCastersRedrawOnlyTheirPartOfTheShadowMap) {
         return b;
     };
     box("Still", -2);
-    Node* mover = box("Mover", 1);
+    Node* mover = box("Mover", 0.1f);
     const float pxPerMetre = (kH / 2) / (10 * std::tan(glm::radians(30.0f)));
     auto floorAt = [&](const Image& img, float x, float z) {
         return luminance(pixel(img, int(kW / 2 + x * pxPerMetre), int(kH / 2 - z * pxPerMetre)));
@@ -279,6 +282,18 @@ TEST_F(RenderTest, MovingCastersRedrawOnlyTheirPartOfTheShadowMap) {
     img = frame();
     EXPECT_NEAR(floorAt(img, 2.25f, 1.0f), lit, 2);
     EXPECT_LT(floorAt(img, -2, 1.0f), lit * 0.7);
+
+    // A caster replaced by a new one (whose memory may well be the old one's) is a change.
+    for (int round = 0; round < 4; ++round) {
+        Node* old = world_->findNode("Still");
+        const float x = old->position().x > 0 ? -2.0f : 2.0f;
+        world_->destroy(old);
+        frame();
+        box("Still", x);
+        for (int i = 0; i < 6; ++i) img = frame();
+        EXPECT_LT(floorAt(img, x, 1.0f), lit * 0.7) << round;
+        EXPECT_NEAR(floorAt(img, -x, 1.0f), lit, 2) << round;
+    }
 }
 
 TEST_F(RenderTest, BumpMapSetToNoneDrawsLikeAMaterialThatNeverHadOne) {

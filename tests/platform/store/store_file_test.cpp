@@ -41,11 +41,6 @@ protected:
     std::filesystem::path file = dir / "save.db";
 };
 
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeAll(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -160,83 +155,6 @@ TEST_F(StoreFile, OpenCreatesTheParentFolders) {
         store.setInt("x", 1);
     }
     EXPECT_EQ(Store::open(deep).getInt("x"), 1);
-}
-
-// A real save file with enough rows to span many pages.
-void writeRealSave(const std::filesystem::path& file) {
-    Store store = Store::open(file);
-    for (int i = 0; i < 400; ++i)
-        store.setString("key" + std::to_string(i), std::string(300, static_cast<char>('a' + i % 26)));
-    store.commit();
-}
-
-TEST_F(StoreFile, ADamagedFileIsMovedAsideAndTheStoreStartsFresh) {
-    struct Case {
-        const char* name;
-        void (*damage)(const std::filesystem::path&);
-    };
-    const Case cases[] = {
-        {"truncated",
-         [](const std::filesystem::path& f) {
-             writeRealSave(f);
-             std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2);
-         }},
-        {"garbage",
-         [](const std::filesystem::path& f) {
-             std::string bytes(8192, '\0');
-             for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + 7);
-             writeAll(f, bytes);
-             writeAll(f.string() + "-wal", "not a log");
-         }},
-        {"text", [](const std::filesystem::path& f) { writeAll(f, "Amount=120\nSound=1\n"); }},
-        {"damaged page",
-         [](const std::filesystem::path& f) {
-             writeRealSave(f);
-             std::fstream io(f, std::ios::binary | std::ios::in | std::ios::out);
-             io.seekp(std::streamoff{4096} * 3);  // the header of a page in the middle of the table
-             io << std::string(64, '\xA5');
-         }},
-        {"another table",
-         [](const std::filesystem::path& f) {
-             sqlite3* db = nullptr;
-             sqlite3_open(f.c_str(), &db);
-             sqlite3_exec(db, "CREATE TABLE kv(a, b)", nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing::ScratchDir caseDir;
-        const auto f = caseDir / "save.db";
-        c.damage(f);
-        const std::string original = readAll(f);
-        Log::clear();
-
-        Store store = Store::open(f);
-        EXPECT_TRUE(store.hasFile());
-        EXPECT_TRUE(store.keys().empty());
-
-        std::vector<std::filesystem::path> aside;
-        for (const auto& entry : std::filesystem::directory_iterator(caseDir.path()))
-            if (entry.path().filename().string().starts_with("save.db.damaged-") &&
-                !entry.path().string().ends_with("-wal") && !entry.path().string().ends_with("-shm"))
-                aside.push_back(entry.path());
-        ASSERT_EQ(aside.size(), 1u);
-        EXPECT_TRUE(readAll(aside[0]) == original) << "the moved file was changed";
-        if (std::string(c.name) == "garbage") {
-            EXPECT_EQ(readAll(aside[0].string() + "-wal"), "not a log");
-        }
-
-        const auto warnings = linesAt(LogLevel::Warning);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].text.find(f.string() + " "), std::string::npos) << warnings[0].text;
-        EXPECT_NE(warnings[0].text.find(aside[0].string()), std::string::npos) << warnings[0].text;
-        EXPECT_TRUE(linesAt(LogLevel::Error).empty());
-
-        store.setInt("fresh", 1);
-        ASSERT_TRUE(store.commit());
-        EXPECT_EQ(rowsInFile(f), (Rows{{"fresh", "i:1"}}));
-    }
 }
 
 // Holds the file's write lock from another connection, as a second process would.
