@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -388,9 +389,14 @@ print "/Canvas/Top Panel/Tab Button"
 )");
     EXPECT_EQ(run.status, 0) << run.out;
     // 76 units at 1.5 pixels a unit, 42 units in from the right edge (its height follows the banner).
-    std::size_t at = run.out.find("rect=(2223, ");
+    std::size_t at = run.out.find("rect=(");
     ASSERT_NE(at, std::string::npos) << run.out;
-    EXPECT_EQ(run.out.compare(at + 17, 6, "2337, "), 0) << run.out.substr(at);
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + at, "rect=(%f, %f, %f, %f)", &x1, &y1, &x2, &y2), 4) << run.out;
+    EXPECT_EQ(x1, 2223);
+    EXPECT_EQ(x2, 2337);
+    EXPECT_EQ(y2 - y1, 114);
+    EXPECT_GT(y1, 800) << "at the top";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
