@@ -61,12 +61,21 @@ public:
 
     bool screenshot(const std::string& stop, std::string& error) override {
         stops.push_back(stop);
+        if (stop == "room-done") showPrompt("Click to throw away");  // as when looking at a bag
         check(stop);
         if (!shots.empty()) return App::screenshot((shots / (stop + ".png")).string(), error);
         return true;
     }
 
 private:
+    void showPrompt(const std::string& s) {
+        Node* prompt = world().findByPath("/Canvas/Prompt");
+        Node* label = world().findByPath("/Canvas/Prompt/Text");
+        if (!prompt || !label || !label->getComponent<th::Text>()) return problems.push_back("no prompt to show");
+        label->getComponent<th::Text>()->setText(s);
+        prompt->setActive(true);
+    }
+
     struct Item {
         Node* node;
         Rect rect;
@@ -194,7 +203,8 @@ private:
     std::set<const Node*> viewports_;
 };
 
-// Every stop of the tour, as a player reaches it from a fresh start with one email waiting.
+// Every stop of the tour, as a player reaches it from a fresh start with one email waiting; at
+// room-done the completion notice rests while the action prompt shows.
 const char* kTour = R"(wait 0.5
 store-set "Email Sprite Index0" int 3
 store-set "Email House Index0" int 0
@@ -222,6 +232,10 @@ screenshot tutorial
 press "/Canvas/Tutorial Overlay/Skip"
 wait 1
 screenshot hud
+call type:rayCastSript IsAllTaskCompleted "Hall"
+wait 1.5
+screenshot room-done
+wait 2
 press "/Canvas/Top Panel/Progress"
 wait 0.3
 screenshot task-list
@@ -292,7 +306,7 @@ TEST_P(Layout, EveryStopFitsTheScreen) {
         std::istringstream script(kTour);
         std::ostringstream out;
         EXPECT_EQ(app.runScript(script, out), 0) << out.str();
-        EXPECT_EQ(app.stops.size(), 18u) << out.str();
+        EXPECT_EQ(app.stops.size(), 19u) << out.str();
         for (const std::string& p : app.problems) ADD_FAILURE() << shape.name << " " << p;
     }
     std::filesystem::remove_all(o.dataDir);
