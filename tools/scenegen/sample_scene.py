@@ -640,7 +640,7 @@ def save_notice():
     # Over everything, just under the top bar: what is wrong with the player's save, if anything.
     card = node("Card", (0, 0), (980, 104), [image("Sprites/Panel", INK, sliced=[32, 32, 32, 32], raycast=False)],
                 [node("Text", (0, 0), (940, 92), [text("", 26, "#ffffff", bold=True)], id="save_notice_text")],
-                active=False, id="save_notice_card")
+                active=False, id="save_notice_card", anchors=TOP, safe=True)
     comps = [] if "SaveNotice" in PENDING else [comp("SaveNotice", card="#save_notice_card", text="#save_notice_text", showSeconds=10)]
     return node("Save Notice", (W / 2, H - 170), None, comps, [card])
 
