@@ -10,7 +10,7 @@
 
 #include "platform/app/console.h"
 #include "platform/core/world.h"
-#include "platform/render/ui_space.h"
+#include "platform/core/ui_space.h"
 
 namespace th {
 

@@ -1,4 +1,5 @@
 #include "platform/app/console.h"
+#include "platform/core/float_text.h"
 
 #include <charconv>
 #include <csignal>
@@ -209,8 +210,7 @@ Node* Console::need(const std::string& sel, int line) {
 }
 
 bool Console::parseFloat(const std::string& s, float& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+    return parseNumberText(s, out) && std::isfinite(out);
 }
 
 // "1.5", "(1, 2, 3)", "[1, 2]": the numbers in order; false when a part is not a number.

@@ -10,7 +10,7 @@
 
 #include "platform/core/world.h"
 #include "platform/render/image.h"
-#include "platform/render/ui_space.h"
+#include "platform/core/ui_space.h"
 #include "platform/widgets/event_system.h"
 
 namespace th {

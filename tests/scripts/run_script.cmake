@@ -1,5 +1,6 @@
 # Runs one automation script in a fresh data folder and checks its exit status and output; then the
 # script's ".after" part, when there is one, on the same data folder, as the app would after a relaunch.
+# A script ending in "crash" must be killed by it, with no failure before.
 # A first line "# seed: N" runs the script with --seed N (default 1); the ".after" part keeps the
 # script's seed unless its own first line names another.
 function(read_seed file out)
@@ -21,7 +22,13 @@ foreach(part "" ".after")
   execute_process(COMMAND ${BIN} --headless --seed ${seed} --data-dir ${DATA} --script ${file}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out)
   message("${out}")
-  if(NOT rc EQUAL 0)
+  # A script that ends with "crash" is killed on purpose: it passes when nothing before failed.
+  file(STRINGS ${file} crashes REGEX "^crash[ \t]*$")
+  if(crashes)
+    if(rc EQUAL 0 OR out MATCHES "(^|\n)(FAIL|ERROR) ")
+      message(FATAL_ERROR "${file} was to be killed by its crash command; it exited with ${rc}")
+    endif()
+  elseif(NOT rc EQUAL 0)
     message(FATAL_ERROR "${file} exited with ${rc}")
   endif()
   if(EXISTS "${base}${part}.expected")

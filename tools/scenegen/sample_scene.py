@@ -427,17 +427,17 @@ def panels():
 def templates():
     row = node("Task Row", (0, 0), (500, 64), [image("Sprites/Task Row", [1, 1, 1, 1], sliced=[20, 20, 20, 20], raycast=False)], [
         # The count ends short of the tick that the finished-row sprite draws at the right end.
-        node("Title", (-62, 0), (356, 56), [text("Room - Task", 22, INK, align=3, bold=True)]),
-        node("Count", (138, 0), (76, 56), [text("0 / 0", 24, INK, align=5, bold=True, wrap=False)]),
+        node("Title", (-62, 0), (356, 56), [text("Room - Task", 20, INK, align=3, bold=True)]),
+        node("Count", (132, 0), (76, 56), [text("0 / 0", 24, INK, align=5, bold=True, wrap=False)]),
     ], active=False, id="row_template")
     item = node("Email Item", (0, 0), (760, 150), [image("Sprites/Panel", "#ffffff", sliced=[32, 32, 32, 32], raycast=False)], [
         node("Picture Frame", (-310, 0), (110, 110), [], [node("Picture", (0, 0), (110, 110), [image(None, raycast=False, aspect=True)])]),
         node("Sender", (20, 45), (500, 40), [text("Sender:  ", 24, INK, align=3, bold=True)]),
         node("Subject", (20, 5), (500, 40), [text("Subject:  ", 22, INK, align=3)]),
-        node("Preview", (-20, -42), (420, 52), [text("", 18, [0.17, 0.23, 0.33, 0.75], align=3)]),
+        node("Preview", (-30, -42), (400, 52), [text("", 18, [0.17, 0.23, 0.33, 0.75], align=3)]),
         # Wide enough for "COMPLETED" on one line.
-        node("Open", (275, 0), (170, 70), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]), comp("Button")], [
-            node("Label", (0, 0), (160, 70), [text("Open", 22, "#ffffff", bold=True, wrap=False)])]),
+        node("Open", (270, 0), (180, 70), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]), comp("Button")], [
+            node("Label", (0, 0), (170, 70), [text("Open", 20, "#ffffff", bold=True, wrap=False)])]),
     ], active=False, id="email_template")
     return [row, item]
 
@@ -638,11 +638,13 @@ def overlay_first(ps):
 
 def save_notice():
     # Over everything, just under the top bar: what is wrong with the player's save, if anything.
-    card = node("Card", (0, 0), (980, 104), [image("Sprites/Panel", INK, sliced=[32, 32, 32, 32], raycast=False)],
-                [node("Text", (0, 0), (940, 92), [text("", 26, "#ffffff", bold=True)], id="save_notice_text")],
+    # A tap on the card puts it away.
+    card = node("Card", (0, 0), (980, 124), [image("Sprites/Panel", INK, sliced=[32, 32, 32, 32]),
+                                             comp("Button", onClick=[call("Dismiss", "#save_notice", component="SaveNotice")])],
+                [node("Text", (0, 0), (930, 108), [text("", 24, "#ffffff", bold=True)], id="save_notice_text")],
                 active=False, id="save_notice_card", anchors=TOP, safe=True)
-    comps = [] if "SaveNotice" in PENDING else [comp("SaveNotice", card="#save_notice_card", text="#save_notice_text", showSeconds=10)]
-    return node("Save Notice", (W / 2, H - 170), None, comps, [card])
+    comps = [] if "SaveNotice" in PENDING else [comp("SaveNotice", card="#save_notice_card", text="#save_notice_text", showSeconds=12)]
+    return node("Save Notice", (W / 2, H - 170), None, comps, [card], id="save_notice")
 
 
 def scene():

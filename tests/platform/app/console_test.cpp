@@ -7,7 +7,6 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "game/game_types.h"
 #include "platform/app/app.h"
 #include "platform/core/log.h"
 #include "platform/services/app_services.h"
@@ -21,13 +20,22 @@ public:
     std::string text;
     int hits = 0;
     static inline int total = 0;
+    static inline Ref<Node> held;  // a static slot that names an object, or nothing
     void Hit() { ++hits; }
     void Say(std::string s) { Log::info("said " + s); }
 };
 TH_DEFINE_TYPE(Label) {
-    t.field("text", &Label::text).field("hits", &Label::hits).staticField("total", &Label::total);
+    t.field("text", &Label::text).field("hits", &Label::hits);
+    t.staticField("total", &Label::total).staticField("held", &Label::held);
     t.method("Hit", &Label::Hit).method("Say", &Label::Say);
 }
+
+class NextScene : public Component {  // the start scene's part: on to build scene 1
+    TH_COMPONENT(NextScene, Component)
+public:
+    void start() override { world().loadScene(1); }
+};
+TH_DEFINE_TYPE(NextScene) {}
 
 class TestApp : public App {
 public:
@@ -42,12 +50,12 @@ struct ConsoleTest : ::testing::Test {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("th_console_" + std::to_string(::getpid()));
     void SetUp() override {
         registerType<Label>();
-        game::registerGameTypes();
+        registerType<NextScene>();
         Log::setEcho(false);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "content/scenes");
         write("content/project.json", R"({ "layers": { "8": "Objects" }, "scenes": ["Start", "SampleScene"] })");
-        write("content/scenes/Start.json", R"({ "objects": [ { "name": "Home", "components": [ { "type": "HomeScene" } ] } ] })");
+        write("content/scenes/Start.json", R"({ "objects": [ { "name": "Home", "components": [ { "type": "NextScene" } ] } ] })");
         write("content/scenes/SampleScene.json", R"({ "objects": [
             { "name": "Canvas", "children": [
                 { "name": "Title", "tag": "Banner", "components": [ { "type": "Label", "text": "Tidy Holm" } ] },
@@ -144,7 +152,7 @@ TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
                   "field /Canvas/Title Label hits\n"
                   "field /Canvas/Title Label text\n"
                   "field - Label total\n"
-                  "field - GlobalValues cloneobject\n"
+                  "field - Label held\n"
                   "store-set \"Email Body0\" string \"a/b \\\"c\\\"\"\n"
                   "store-set Amount int -5\n"
                   "store-set Lines string \"one\\ntwo\\tthree\"\n"
@@ -160,7 +168,7 @@ TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
               "Label.hits = 1\n"
               "Label.text = \"Tidy Holm\"\n"
               "Label.total = 0\n"
-              "GlobalValues.cloneobject = null\n"
+              "Label.held = null\n"
               "Email Body0 = string \"a/b \\\"c\\\"\"\n"
               "Nope = missing\n"
               "Amount = int -5\n"
