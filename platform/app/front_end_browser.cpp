@@ -19,6 +19,7 @@
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/render/display.h"
+#include "platform/render/screen.h"
 #include "platform/services/share.h"
 #include "platform/store/store.h"
 
@@ -80,6 +81,10 @@ void frame(void*) {
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) continue;  // a page is closed by the browser, not by the game's window
         input.pumpSdlEvent(e);
+        // A resized or turned page: the game's screen follows, and the UI lays out again.
+        if (e.type == SDL_WINDOWEVENT)
+            if (const Display* d = app.display())
+                app.screen().setSize(Vec2(d->drawableSize()), Vec2(d->windowSize()));
     }
     if (loop.backFrames > 0) input.feedKey("Escape", loop.backFrames-- == 2);
 
@@ -161,10 +166,11 @@ EMSCRIPTEN_KEEPALIVE const char* th_web_ui_point(const char* selector) {
     th::Console console(*th::loop.app, none);
     th::Node* n = console.select(selector);
     if (!n || !n->shown()) return "";
-    auto p = th::loop.app->screenCenter(*n);
-    if (!p) return "";
+    auto r = th::loop.app->screenRect(*n);
+    if (!r) return "";
+    th::Vec2 p = r->centre();
     float height = th::loop.app->input().uiSpace().window.y;  // SDL's window units are CSS pixels
-    result = std::to_string(p->x) + " " + std::to_string(height - p->y);
+    result = std::to_string(p.x) + " " + std::to_string(height - p.y);
     return result.c_str();
 }
 // The tab is hidden or the page is going away: commit now and copy it to storage.

@@ -261,9 +261,10 @@ def hud():
                  BOTTOM_RIGHT, safe=True),
         anchored(icon_button("Trowel Button", (0, -120), "Sprites/Trowel", "setTrowlerActive", 100, "#ffffff", id="trowler_btn",
                              active=False), BOTTOM_RIGHT, safe=True),
+        # Beside the trowel, in the tool menu: it shows with the trowel and hides with the menu.
+        anchored(icon_button("Bucket Button", (-120, -120), "Sprites/Bucket", "getBucket", 90, "#ffffff", id="bucket_btn",
+                             active=False), BOTTOM_RIGHT, safe=True),
     ], id="tools_panel", active=False)
-    bucket = anchored(icon_button("Bucket Button", (W - 210, 180), "Sprites/Bucket", "getBucket", 90, "#ffffff", id="bucket_btn",
-                                  active=False), BOTTOM_RIGHT, safe=True)
     prompt = node("Prompt", (W / 2, 150), (620, 70), [image("Sprites/Button", [0.1, 0.13, 0.2, 0.72], sliced=[24, 24, 24, 24], raycast=False),
                                                  comp("PromptBackdrop")],
                   [node("Text", (0, 0), (600, 64), [text("", 30, "#ffffff", bold=True)], id="prompt_text")], active=False, id="prompt",
@@ -287,12 +288,16 @@ def hud():
     coins_popup = node("Coins Popup", (W / 2, H / 2 + 40), (520, 120), [image("Sprites/Panel", WARN, sliced=[32, 32, 32, 32], raycast=False)],
                        [node("Text", (0, 0), (480, 100), [text("Not enough coins!\nFinish tasks to earn more.", 28, "#ffffff", bold=True)])],
                        active=False, id="coins_popup")
+    no_room_popup = node("No Room Popup", (W / 2, H / 2 + 40), (520, 120), [image("Sprites/Panel", WARN, sliced=[32, 32, 32, 32], raycast=False)],
+                         [node("Text", (0, 0), (480, 100), [text("No room for the bucket here.\nStep back and try again.", 28, "#ffffff",
+                                                                 bold=True)])],
+                         active=False, id="no_room_popup")
     confirm = panel("Bucket Confirmation", (560, 300), [
         node("Question", (0, 50), (500, 120), [text("Do you want to buy plaster bucket?", 30, INK, bold=True)]),
         button("Buy", (-120, -90), (200, 80), "Buy", "BuyBucket", ACCENT2),
         button("Close", (120, -90), (200, 80), "Cancel", "getBucket", WARN),
     ], id="bucket_confirmation")
-    return [touch, joystick, top, task_list, tools, bucket, prompt, instructions, notice, coins_popup, confirm]
+    return [touch, joystick, top, task_list, tools, prompt, instructions, notice, coins_popup, no_room_popup, confirm]
 
 
 def panels():
@@ -321,7 +326,7 @@ def panels():
         ]),
         toggle("Invert Look Toggle", (225, 40), "Invert look", None, on=False, width=420),
         toggle("Head Bob Toggle", (225, -50), "Head bob", None, width=420),
-        button("Restart", (-170, -200), (280, 84), "Restart game", "Restart", WARN, text_size=26),
+        button("Restart", (-170, -200), (280, 84), "Restart game", "AskRestart", WARN, text_size=26),
         button("Back", (170, -200), (280, 84), "Back", "settingsBtn"),
     ], id="settings")
     tab = panel("Tab Screen", (640, 480), [
@@ -421,7 +426,15 @@ def panels():
             button("Later", (-120, -110), (220, 80), "Later", "HideRatePanel", WARN),
         ]),
     ], scale=[0, 0, 0], id="rate_panel")
-    return [overlay, pause, settings, tab, emails, opened, exitc, loading, intro, overlay_tut, pointer, rate]
+    # Asked before the restart wipes the save: a dimmed screen with its own card, over the settings.
+    restart = full_screen("Restart Confirmation", [
+        node("Card", (0, 0), (600, 320), [image("Sprites/Panel", PANEL, sliced=[32, 32, 32, 32])], [
+            node("Question", (0, 50), (520, 130), [text("Start over? Your houses, coins and emails will be lost.", 30, INK, bold=True)]),
+            button("Cancel", (-130, -85), (230, 80), "Cancel", "CancelRestart", ACCENT2),
+            button("Start Over", (130, -85), (230, 80), "Start over", "Restart", WARN),
+        ]),
+    ], comps=[image(None, SHADE)], active=False, id="restart_confirmation")
+    return [overlay, pause, settings, restart, tab, emails, opened, exitc, loading, intro, overlay_tut, pointer, rate]
 
 
 def templates():
@@ -580,7 +593,8 @@ def controller_fields():
         "plasterBucket": "#bucket_template",
         # Coins: each task pays 10, so a spare bucket is the pay of five tasks.
         "bucketPrice": 50,
-        "BucketPurchaseConfirmation": "#bucket_confirmation", "paintCoinsPopup": "#coins_popup", "Cash": "#cash",
+        "BucketPurchaseConfirmation": "#bucket_confirmation", "paintCoinsPopup": "#coins_popup",
+        "noRoomPopup": "#no_room_popup", "Cash": "#cash",
         "dirt_Cleaning_PS": "#dirt_particles", "RepaiedWallTexture": "Textures/Repaired Wall",
         "content": "#task_content", "prefabText": "#row_template", "OnTasksComplete": "Sprites/Task Done",
         "TaskCompleteNotify": "#notice", "TaskViewPort": "#task_view", "scrollView": "#progress",
@@ -591,7 +605,7 @@ def controller_fields():
         "openedEmailPanel": "#opened_email",
         "topPanel": ["#top_panel", "#top_place_banner", "#top_place"],
         "MainMenu": "#main_menu", "pauseScreenPanel": "#pause", "settingsPanel": "#settings", "tabScreeenPanel": "#tab_screen",
-        "ExitConfoPanel": "#exit_confirmation", "BackgroundOverlay": "#overlay", "LoadingScreen": "#loading",
+        "ExitConfoPanel": "#exit_confirmation", "RestartConfoPanel": "#restart_confirmation", "BackgroundOverlay": "#overlay", "LoadingScreen": "#loading",
         "instructionPanel": "#instruction_panel", "joyStickPanel": "#joystick_panel", "toolsPanel": "#tools_panel",
         "touchFieldPanel": "#touch_panel", "exitButton": "#exit_button", "tabButton": "#tab_button", "roomName": "#room_name",
         "pauseButton": "#pause_button",
