@@ -173,6 +173,14 @@ private:
                 items.erase(items.begin(), items.begin() + std::ptrdiff_t(i));
                 break;
             }
+        // Likewise a text under a later opaque card (a dialog over a panel) is not seen.
+        for (std::size_t i = 0; i < items.size();) {
+            bool covered = false;
+            for (std::size_t j = i + 1; j < items.size() && !covered; ++j)
+                covered = items[i].text && items[j].opaque && inside(items[i].rect, items[j].rect, 0);
+            if (covered) items.erase(items.begin() + std::ptrdiff_t(i));
+            else ++i;
+        }
         if (stop == "hud") checkCorners(stop, safe);
 
         auto report = [&](const Item& it, const std::string& what) {
@@ -193,10 +201,17 @@ private:
             if (it.control && !parked && std::min(size.x, size.y) < minControl - 0.5f)
                 report(it, "is smaller than a fingertip (" + std::to_string(int(minControl)) + " units)");
         }
+        // Two texts overlap where both are seen: not where a card drawn between them hides the first.
+        auto hiddenBetween = [&](std::size_t i, std::size_t j, const Rect& where) {
+            for (std::size_t k = i + 1; k < j; ++k)
+                if (items[k].opaque && inside(where, items[k].rect, 0)) return true;
+            return false;
+        };
         for (std::size_t i = 0; i < items.size(); ++i)
             for (std::size_t j = i + 1; j < items.size(); ++j)
                 if (items[i].text && items[j].text && overlaps(items[i].rect, items[j].rect) &&
-                    overlaps(items[i].rect, screenRect))
+                    overlaps(items[i].rect, screenRect) &&
+                    !hiddenBetween(i, j, th::intersect(items[i].rect, items[j].rect)))
                     report(items[i], "overlaps the text of " + items[j].node->path() + " " + str(items[j].rect));
     }
 
@@ -213,6 +228,11 @@ screenshot main-menu
 press "/Canvas/Main Menu/Buttons/Settings"
 wait 0.3
 screenshot settings
+press /Canvas/Settings/Restart
+wait 0.3
+screenshot restart-confirmation
+press "/Canvas/Restart Confirmation/Card/Cancel"
+wait 0.3
 press /Canvas/Settings/Back
 wait 0.3
 press "/Canvas/Main Menu/Buttons/Quit"
@@ -306,7 +326,7 @@ TEST_P(Layout, EveryStopFitsTheScreen) {
         std::istringstream script(kTour);
         std::ostringstream out;
         EXPECT_EQ(app.runScript(script, out), 0) << out.str();
-        EXPECT_EQ(app.stops.size(), 19u) << out.str();
+        EXPECT_EQ(app.stops.size(), 20u) << out.str();
         for (const std::string& p : app.problems) ADD_FAILURE() << shape.name << " " << p;
     }
     std::filesystem::remove_all(o.dataDir);
