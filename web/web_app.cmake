@@ -15,7 +15,7 @@ target_link_options(tidyholm PRIVATE
   -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
   --js-library ${CMAKE_SOURCE_DIR}/web/library_tidyholm.js
-  -sEXPORTED_RUNTIME_METHODS=['FS','ccall'] -sEXPORTED_FUNCTIONS=['_main','_th_web_flush','_th_web_back','_th_web_console','_th_web_ui_point']
+  -sEXPORTED_RUNTIME_METHODS=['FS','ccall'] -sEXPORTED_FUNCTIONS=['_main','_th_web_flush','_th_web_back','_th_web_console','_th_web_ui_point','_th_web_screen_changed']
   ${th_preload})
 set(th_page_files index.html manifest.webmanifest page.css page.js)
 foreach(f ${th_page_files})

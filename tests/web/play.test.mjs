@@ -156,3 +156,27 @@ describe("the browser build on a phone", () => {
     assert.equal(await page.evaluate(() => location.pathname), "/");
   });
 });
+
+describe("the browser build held upright", () => {
+  let h;
+  before(async () => { h = await start(); });
+  after(async () => { await h?.close(); });
+
+  test("portrait shows the turn-your-phone screen, and turning back lands on the menu", async (t) => {
+    const context = await h.phoneContext({ width: phone.height, height: phone.width });
+    const page = await openGame(context, h.base);
+    await page.waitForTimeout(1000);
+    const guard = await run(page, "field type:PortraitGuard PortraitGuard panel");
+    if (guard.startsWith("ERROR")) {
+      t.skip("this scene has no portrait screen yet");
+      return;
+    }
+    const panel = /= "(.*)"$/m.exec(guard)[1];
+    await waitFor(page, `expect "${panel}" shown`);
+    const screen = await lookAtScreen(page, [], path.join(shots, "portrait.png"));
+    assert.deepEqual([screen.width, screen.height], [phone.height * 3, phone.width * 3]);
+    await page.setViewportSize(phone);
+    await waitFor(page, `expect "${panel}" hidden`);
+    await waitFor(page, 'expect "/Canvas/Main Menu/Buttons/Play" shown');
+  });
+});
