@@ -384,10 +384,11 @@ bool App::key(const std::string& name, bool down) {
     return true;
 }
 
-std::optional<Vec2> App::screenCenter(Node& n) {
+std::optional<ConsoleHost::ScreenRect> App::screenRect(Node& n) {
     if (!n.getComponent<UiRect>() && !n.getComponent<Graphic>()) return std::nullopt;
     Rect r = uiRectOf(n);
-    return uiToScreen(modules_->input->uiSpace(), (r.min + r.max) * 0.5f);
+    const UiSpace& s = modules_->input->uiSpace();
+    return ScreenRect{uiToScreen(s, r.min), uiToScreen(s, r.max)};
 }
 
 ConsoleHost::TouchReach App::touchReach(Node& n, Vec2 screenPos) {

@@ -76,7 +76,7 @@ public:
     double frameTime() const override { return frameDriver_ ? lastFrameTime_ : options_.dt; }
     void touch(int id, TouchPhase phase, Vec2 screenPos) override;
     bool key(const std::string& name, bool down) override;
-    std::optional<Vec2> screenCenter(Node& n) override;
+    std::optional<ScreenRect> screenRect(Node& n) override;
     TouchReach touchReach(Node& n, Vec2 screenPos) override;
     std::optional<std::string> textOf(Node& n) override;
     bool lookAt(Node& target, std::string& error) override;

@@ -18,6 +18,12 @@ std::string fmtVec(Vec3 v) {
     return "(" + formatFloat(v.x) + ", " + formatFloat(v.y) + ", " + formatFloat(v.z) + ")";
 }
 
+// Screen pixels, rounded to a hundredth so the output stays the same from build to build.
+std::string fmtRect(const ConsoleHost::ScreenRect& r) {
+    auto px = [](float v) { return formatFloat(std::round(v * 100.0f) / 100.0f); };
+    return "(" + px(r.min.x) + ", " + px(r.min.y) + ", " + px(r.max.x) + ", " + px(r.max.y) + ")";
+}
+
 // Euler angles in degrees, rounded to a thousandth so that quaternion noise (359.99998) reads as 0.
 std::string fmtAngles(Vec3 v) {
     auto tidy = [](float d) {
@@ -457,16 +463,16 @@ bool Console::press(Args a, int ln) {
     Node* n = need(a[0].text, ln);
     if (!n) return false;
     if (!n->shown()) return error(ln, n->path() + " is not shown");
-    auto c = host_.screenCenter(*n);
-    if (!c) return error(ln, n->path() + " is not a UI object");
+    auto r = host_.screenRect(*n);
+    if (!r) return error(ln, n->path() + " is not a UI object");
     // A finger at its centre must reach it (or the control it is part of, or a part of it).
-    auto reach = host_.touchReach(*n, *c);
+    auto reach = host_.touchReach(*n, r->centre());
     if (reach.clippedBy) return error(ln, n->path() + " is clipped out of its scroll view " + reach.clippedBy->path());
     if (reach.hit && !within(*reach.hit, *n) && !within(*n, *reach.hit))
         return error(ln, n->path() + " is covered at its centre by " + reach.hit->path());
-    host_.touch(0, TouchPhase::Down, *c);
+    host_.touch(0, TouchPhase::Down, r->centre());
     runFrames(1);
-    host_.touch(0, TouchPhase::Up, *c);
+    host_.touch(0, TouchPhase::Up, r->centre());
     runFrames(1);
     return true;
 }
@@ -561,6 +567,7 @@ bool Console::print(Args a, int ln) {
          << " pos=" << fmtVec(n->position()) << " rot=" << fmtAngles(n->euler())
          << " local-pos=" << fmtVec(n->localPosition()) << " local-rot=" << fmtAngles(n->localEuler())
          << " scale=" << fmtVec(n->localScale());
+    if (auto r = host_.screenRect(*n)) out_ << " rect=" << fmtRect(*r);
     if (auto text = host_.textOf(*n)) out_ << " text=" << quoteString(*text);
     out_ << "\n";
     return true;

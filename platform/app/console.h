@@ -28,7 +28,12 @@ public:
     virtual double frameTime() const = 0;           // seconds per frame
     virtual void touch(int id, TouchPhase phase, Vec2 screenPos) = 0;
     virtual bool key(const std::string& name, bool down) = 0;  // false: unknown key name
-    virtual std::optional<Vec2> screenCenter(Node& n) = 0;     // a UI object's centre on screen
+    // A UI object's rectangle on screen: screen pixels, origin bottom left (none: not a UI object).
+    struct ScreenRect {
+        Vec2 min, max;
+        Vec2 centre() const { return (min + max) * 0.5f; }
+    };
+    virtual std::optional<ScreenRect> screenRect(Node& n) = 0;
     // What a touch at a screen point over UI object n reaches: the topmost UI raycast target there
     // (null: none, the touch goes to the world) and the scroll view that clips n away there (null: none).
     struct TouchReach {

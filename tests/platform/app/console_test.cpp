@@ -419,3 +419,28 @@ TEST(AppOptionsSeed, WindowFromEntropyHeadlessOneGivenAlways) {
 
 }  // namespace
 }  // namespace th
+
+namespace th {
+namespace {
+
+// --safe-area takes four non-negative pixel counts, left, top, right, bottom; anything else is refused.
+TEST(AppOptionsSafeArea, FourPixelCountsOrAClearError) {
+    auto parse = [](std::string value, std::string& error) {
+        std::vector<std::string> args{"tidyholm", "--headless", "--safe-area", value};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return AppOptions::parse(int(argv.size()), argv.data(), error);
+    };
+    std::string error;
+    auto o = parse("110,0,90.5,48", error);
+    ASSERT_TRUE(o && o->safeArea) << error;
+    EXPECT_EQ(*o->safeArea, (Insets{110, 0, 90.5f, 48}));
+    for (const char* bad : {"110,0,90", "1,2,3,4,5", "-1,0,0,0", "a,b,c,d", "1,2,3,4x", ""}) {
+        error.clear();
+        EXPECT_FALSE(parse(bad, error)) << bad;
+        EXPECT_NE(error.find("--safe-area"), std::string::npos) << bad << ": " << error;
+    }
+}
+
+}  // namespace
+}  // namespace th
