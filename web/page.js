@@ -17,6 +17,7 @@
     persisted: null,   // whether the browser keeps our storage under pressure
     audio: "waiting",  // waiting for the first touch, then running
     output: [],        // the console's lines
+    outputMs: [],      // when each was printed (ms from the start of the navigation)
     log: [],           // the game's log lines
     exitStatus: null,
     shared: [],
@@ -137,7 +138,11 @@
   const Module = (window.Module = {
     canvas,
     arguments: args,
-    print: (line) => { state.output.push(line); console.log(line); },
+    print: (line) => {
+      state.output.push(line);
+      state.outputMs.push(performance.now());
+      console.log(line);
+    },
     printErr: (line) => { state.log.push(line); console.warn(line); },
     setStatus: (text) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || "");
@@ -161,6 +166,7 @@
     },
     onAbort: (what) => fail("The game stopped: " + what),
     thFirstFrame: () => {
+      state.firstFrameMs = performance.now();  // from the start of the navigation
       state.firstFrame = true;
       show(null);
       guardBack();

@@ -61,6 +61,7 @@ struct Loop {
     bool firstFrame = true;
     bool stopped = false;
     bool screenChanged = true;  // also set by the page when the safe area may have moved
+    double frameMs = 0;         // main-thread time of the last frame (bench/web reads it)
 };
 Loop loop;
 
@@ -115,6 +116,7 @@ void frame(void*) {
     double dt = now - loop.lastSeconds;
     loop.lastSeconds = now;
     app.frame(dt);  // the world caps a long gap (a tab in the background) at its maximum step
+    loop.frameMs = emscripten_get_now() - now * 1000.0;
     passCommitsOn(app);
     if (loop.firstFrame) {
         loop.firstFrame = false;
@@ -202,6 +204,8 @@ EMSCRIPTEN_KEEPALIVE void th_web_flush() {
     if (!th::loop.app->store().flush()) std::fprintf(stderr, "save: the commit failed; it stays pending\n");
     th::passCommitsOn(*th::loop.app);
 }
+// Main-thread milliseconds of the last frame: input, game, drawing calls (not the GPU's work).
+EMSCRIPTEN_KEEPALIVE double th_web_frame_ms() { return th::loop.frameMs; }
 // The page's layout changed (orientation, the browser's bars): read the screen and safe area again.
 EMSCRIPTEN_KEEPALIVE void th_web_screen_changed() { th::loop.screenChanged = true; }
 // The phone's back gesture or the browser's back button: the game's back key, pressed and released.

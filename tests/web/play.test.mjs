@@ -116,6 +116,14 @@ describe("the browser build on a phone", () => {
     await waitFor(page, 'expect-text "/Canvas/Top Panel/Coins/Text" "10"').catch(() => {});
   });
 
+  test("the HUD's pause control pauses by touch, and the browser's back resumes", async () => {
+    await t.tap(await uiPoint(page, "/Canvas/Top Panel/Pause Button"));
+    await waitFor(page, "expect /Canvas/Pause shown");
+    await page.goBack();
+    await waitFor(page, "expect /Canvas/Pause hidden", 5000);
+    await waitFor(page, 'expect "/Canvas/Top Panel/Pause Button" shown', 5000);
+  });
+
   test("the progress is still there after a reload", async () => {
     await saved(page);
     await page.reload();
