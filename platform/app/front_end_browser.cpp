@@ -191,10 +191,11 @@ EMSCRIPTEN_KEEPALIVE const char* th_web_ui_point(const char* selector) {
     th::Console console(*th::loop.app, none);
     th::Node* n = console.select(selector);
     if (!n || !n->shown()) return "";
-    auto p = th::loop.app->screenCenter(*n);
-    if (!p) return "";
+    auto r = th::loop.app->screenRect(*n);
+    if (!r) return "";
+    th::Vec2 p = r->centre();
     float height = th::loop.app->input().uiSpace().window.y;  // SDL's window units are CSS pixels
-    result = std::to_string(p->x) + " " + std::to_string(height - p->y);
+    result = std::to_string(p.x) + " " + std::to_string(height - p.y);
     return result.c_str();
 }
 // The tab is hidden or the page is going away: commit now and copy it to storage.

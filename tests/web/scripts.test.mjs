@@ -10,7 +10,12 @@ import path from "node:path";
 import { start, root } from "./harness.mjs";
 
 const dir = path.join(root, "tests/scripts");
-const scripts = fs.readdirSync(dir).filter((f) => f.endsWith(".script") && !f.endsWith(".after.script")).sort();
+// A script that ends the app with `crash` (SIGKILL, as a phone kills an app) is for the desktop's
+// processes: a browser tab is not killed that way.
+const kills = (f) => /^crash[ \t]*$/m.test(fs.readFileSync(path.join(dir, f), "utf8"));
+const scripts = fs.readdirSync(dir)
+  .filter((f) => f.endsWith(".script") && !f.endsWith(".after.script") && !kills(f))
+  .sort();
 
 function seedOf(file, fallback) {
   const first = fs.readFileSync(file, "utf8").split("\n", 1)[0];
