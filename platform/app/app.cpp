@@ -1,5 +1,9 @@
 #include "platform/app/app.h"
 
+#include <type_traits>
+
+#include "platform/core/float_text.h"
+
 #include "platform/app/front_end.h"
 #include "platform/app/quit_signals.h"
 
@@ -71,8 +75,12 @@ namespace {
 template <class T>
 bool readNumber(const char* v, T lo, T hi, T& out) {
     const char* end = v + std::strlen(v);
-    auto r = std::from_chars(v, end, out);
-    return *v && r.ec == std::errc() && r.ptr == end && out >= lo && out <= hi;
+    if constexpr (std::is_floating_point_v<T>) {
+        return parseNumberText(std::string_view(v, std::size_t(end - v)), out) && out >= lo && out <= hi;
+    } else {
+        auto r = std::from_chars(v, end, out);
+        return *v && r.ec == std::errc() && r.ptr == end && out >= lo && out <= hi;
+    }
 }
 
 // A data folder must be a folder that exists or can be made, and the game must be able to write there,

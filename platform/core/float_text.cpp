@@ -54,18 +54,24 @@ std::string shortest(T v) {
 std::string portableShortestText(float v) { return shortest(v); }
 std::string portableShortestText(double v) { return shortest(v); }
 
-bool portableParseNumberText(std::string_view s, float& out) {
+namespace {
+template <class T>
+bool parsePortable(std::string_view s, T& out) {
     if (s.empty() || s[0] == '+' || std::isspace(static_cast<unsigned char>(s[0]))) return false;
     for (char c : s)
         if (c == 'x' || c == 'X') return false;
     std::string text(s);
     char* end = nullptr;
     errno = 0;
-    float v = std::strtof(text.c_str(), &end);
+    T v = std::is_same_v<T, float> ? T(std::strtof(text.c_str(), &end)) : T(std::strtod(text.c_str(), &end));
     if (end != text.c_str() + text.size() || (errno == ERANGE && (std::isinf(v) || v == 0))) return false;
     out = v;
     return true;
 }
+}  // namespace
+
+bool portableParseNumberText(std::string_view s, float& out) { return parsePortable(s, out); }
+bool portableParseNumberText(std::string_view s, double& out) { return parsePortable(s, out); }
 
 #if defined(__cpp_lib_to_chars)
 
@@ -81,14 +87,21 @@ std::string viaStd(T v) {
 std::string shortestText(float v) { return viaStd(v); }
 std::string shortestText(double v) { return viaStd(v); }
 
-bool parseNumberText(std::string_view s, float& out) {
+namespace {
+template <class T>
+bool parseStd(std::string_view s, T& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+}  // namespace
+
+bool parseNumberText(std::string_view s, float& out) { return parseStd(s, out); }
+bool parseNumberText(std::string_view s, double& out) { return parseStd(s, out); }
 #else
 std::string shortestText(float v) { return portableShortestText(v); }
 std::string shortestText(double v) { return portableShortestText(v); }
 bool parseNumberText(std::string_view s, float& out) { return portableParseNumberText(s, out); }
+bool parseNumberText(std::string_view s, double& out) { return portableParseNumberText(s, out); }
 #endif
 
 }  // namespace th

@@ -12,11 +12,13 @@ std::string shortestText(float v);
 std::string shortestText(double v);
 // False for text that is not a whole number in plain or exponent form, or out of range.
 bool parseNumberText(std::string_view s, float& out);
+bool parseNumberText(std::string_view s, double& out);
 
 // The same, built on printf and strtod: what a library without the overloads gets (tested against
 // the standard calls where they exist).
 std::string portableShortestText(float v);
 std::string portableShortestText(double v);
 bool portableParseNumberText(std::string_view s, float& out);
+bool portableParseNumberText(std::string_view s, double& out);
 
 }  // namespace th

@@ -54,6 +54,10 @@ TEST(FloatText, PortableParseAcceptsWhatFromCharsAccepts) {
         if (ok && stdOk && !std::isnan(a)) {
             EXPECT_EQ(a, b) << text;
         }
+        double da = 0, db = 0;
+        auto rd = std::from_chars(text.data(), text.data() + text.size(), da);
+        bool stdOkD = rd.ec == std::errc() && rd.ptr == text.data() + text.size();
+        EXPECT_EQ(th::portableParseNumberText(text, db), stdOkD) << '"' << text << "\" as double";
     }
 }
 
