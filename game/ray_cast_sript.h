@@ -117,6 +117,8 @@ public:
     // ---- audio ----
     Ref<th::AudioSource> MusicAudio, TrashAudio, OpenDoorAudio, CloseDoorAudio;
     bool Sound = true, Music = true;
+    bool ReduceMotion = false, Vibration = true;
+    int vibrations = 0;  // vibrations asked for this session (whether or not a device could)
 
     // ---- tutorial, rating, furniture turning ----
     Ref<Node> tutorialPanel, skip_Tutorial, taskPointer;
@@ -250,6 +252,9 @@ public:
     void ActionIndicator_Toggle();
     void Toggle_Sound();
     void Toggle_Music();
+    void Toggle_ReduceMotion();
+    void Toggle_Vibration();
+    void vibrate(float strength, int milliseconds);  // when the setting allows and a device can
     void Tutorial();
     th::Routine Tutorial_BG();
     void FirstTutorialCompleted();

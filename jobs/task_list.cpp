@@ -190,6 +190,11 @@ void rayCastSript::IncTasksAt(th::Vec3 at) {
     } else if (Cash) {
         Cash->setText(std::to_string(AppAmount()));
     }
+    // A tap for a task, a longer buzz for the house.
+    if (houseDone)
+        vibrate(0.8f, 350);
+    else
+        vibrate(0.5f, 80);
 }
 
 void rayCastSript::showCoins() {
