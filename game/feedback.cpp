@@ -26,7 +26,7 @@ using th::Vec3;
 
 constexpr Color kGold{1.0f, 0.8f, 0.2f, 1};
 constexpr Color kInk{0.17f, 0.23f, 0.33f, 1};
-constexpr Color kPanel{1, 0.98f, 0.95f, 0.97f};
+constexpr Color kPanel{1, 0.98f, 0.95f, 1};
 constexpr Color kGreen{0.35f, 0.76f, 0.45f, 1};
 constexpr float kRise = 90;  // UI units the "+10" climbs over its life
 
@@ -83,10 +83,10 @@ void FeedbackFx::build(rayCastSript& controller) {
 
     Node* card = th::createUiNode(*canvas, "House Clean", {0, 40}, {560, 280});
     image(card, kPanel, "Sprites/Panel", 32);
-    image(th::createUiNode(*card, "Check", {0, 150}, {96, 96}), kGreen, "Sprites/Check");
-    label(card, "Title", {0, 50}, {520, 70}, 54, kInk)->setText("House clean!");
-    cardCoins_ = label(card, "Coins", {0, -30}, {520, 50}, 32, kInk);
-    cardTime_ = label(card, "Time", {0, -85}, {520, 50}, 28, kInk);
+    image(th::createUiNode(*card, "Check", {0, 88}, {72, 72}), kGreen, "Sprites/Check");
+    label(card, "Title", {0, 18}, {520, 70}, 54, kInk)->setText("House clean!");
+    cardCoins_ = label(card, "Coins", {0, -50}, {520, 50}, 32, kInk);
+    cardTime_ = label(card, "Time", {0, -100}, {520, 44}, 28, kInk);
     card->setActive(false);
     card_ = card;
 
