@@ -275,7 +275,7 @@ public:
     th::Store& prefs() const;
     Node* player() const;        // the controller's parent's parent
     Node* mainCamera() const;    // the controller's parent
-    void playSound(const char* resourcePath);  // on the main camera's source when the stored "Sound" is 1
+    void playSound(const char* resourcePath);  // on the main camera's source, muted unless the stored "Sound" is 1
 };
 
 }  // namespace game

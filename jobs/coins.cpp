@@ -89,7 +89,9 @@ std::optional<th::Vec3> bucketSpot(rayCastSript& c, const Node& bucket) {
         for (float y : {std::clamp(eye.y + climb * ahead, low, std::max(low, eye.y + 0.6f)),
                         std::max(low, eye.y - shape.y / 2)}) {
             centre.y = y;
-            if (clearAt(centre)) return centre - offset;
+            // Nothing between it and that floor either: it must land there, not on a shelf on the way.
+            auto drop = physics->raycast(centre, -th::kUp, 10.0f, solid, th::QueryTriggers::Ignore, player);
+            if (drop && drop->node == ground->node && clearAt(centre)) return centre - offset;
         }
     }
     return std::nullopt;

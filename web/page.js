@@ -17,6 +17,7 @@
     persisted: null,   // whether the browser keeps our storage under pressure
     audio: "waiting",  // waiting for the first touch, then running
     output: [],        // the console's lines
+    outputMs: [],      // when each was printed (ms from the start of the navigation)
     log: [],           // the game's log lines
     exitStatus: null,
     shared: [],
@@ -105,6 +106,19 @@
     });
   }
 
+  // The safe area as CSS gives it (env(safe-area-inset-*) on a probe element), in CSS pixels.
+  const probe = document.createElement("div");
+  probe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;" +
+    "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(probe);
+  function safeArea() {
+    const s = getComputedStyle(probe);
+    return [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map((v) => parseFloat(v) || 0);
+  }
+  const screenChanged = () => { if (state.phase === "running" && Module._th_web_screen_changed) Module._th_web_screen_changed(); };
+  window.addEventListener("resize", screenChanged);
+  if (screen.orientation) screen.orientation.addEventListener("change", screenChanged);
+
   function share(name, bytes, subject, text) {
     const file = new File([bytes], name, { type: "image/png" });
     state.shared.push(name);
@@ -124,7 +138,11 @@
   const Module = (window.Module = {
     canvas,
     arguments: args,
-    print: (line) => { state.output.push(line); console.log(line); },
+    print: (line) => {
+      state.output.push(line);
+      state.outputMs.push(performance.now());
+      console.log(line);
+    },
     printErr: (line) => { state.log.push(line); console.warn(line); },
     setStatus: (text) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || "");
@@ -148,6 +166,7 @@
     },
     onAbort: (what) => fail("The game stopped: " + what),
     thFirstFrame: () => {
+      state.firstFrameMs = performance.now();  // from the start of the navigation
       state.firstFrame = true;
       show(null);
       guardBack();
@@ -157,8 +176,15 @@
       copyToStorage();
     },
     thQuit: () => { state.phase = "closed"; show("closed"); },
-    thExit: (status) => { state.exitStatus = status; },
+    // A console script has ended: its saves go to IndexedDB before the run counts as finished.
+    thExit: (status) => {
+      FS.syncfs(false, (err) => {
+        if (err) state.log.push("save: cannot write to the browser's storage: " + err);
+        state.exitStatus = status;
+      });
+    },
     thShare: share,
+    thSafeArea: safeArea,
   });
 
   let scriptText = null;

@@ -19,6 +19,7 @@
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/render/display.h"
+#include "platform/render/screen.h"
 #include "platform/services/share.h"
 #include "platform/store/store.h"
 
@@ -37,6 +38,12 @@ EM_JS(void, pageFirstFrame, (), {
 EM_JS(void, pageQuit, (), {
     if (Module.thQuit) Module.thQuit();
 });
+// The page's safe area (CSS env(safe-area-inset-*), the notch and the gesture bar) in CSS pixels,
+// which are SDL's window units here.
+EM_JS(void, pageSafeArea, (float* out), {
+    var s = Module.thSafeArea ? Module.thSafeArea() : [0, 0, 0, 0];
+    for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = s[i] || 0;
+});
 EM_JS(void, pageShare, (const char* name, const unsigned char* bytes, int size, const char* subject,
                         const char* text),
       {
@@ -53,8 +60,25 @@ struct Loop {
     int backFrames = 0;  // 2: press the back key this frame, 1: release it
     bool firstFrame = true;
     bool stopped = false;
+    bool screenChanged = true;  // also set by the page when the safe area may have moved
+    double frameMs = 0;         // main-thread time of the last frame (bench/web reads it)
 };
 Loop loop;
+
+// The canvas's size and the safe area to the game's screen; the UI lays out again when they change
+// (a resize, the phone turned, the browser's bars shown or hidden).
+void refreshScreen(App& app) {
+    const Display& display = *app.display();
+    Screen& screen = app.screen();
+    screen.setSize(Vec2(display.drawableSize()), Vec2(display.windowSize()));
+    if (const auto& simulated = app.options().safeArea) {
+        screen.setSafeArea(*simulated);
+        return;
+    }
+    float inset[4];  // left, top, right, bottom
+    pageSafeArea(inset);
+    screen.setSafeArea({inset[0], inset[1], inset[2], inset[3]});
+}
 
 // After every commit the page copies the save file on to IndexedDB and only then reports it saved.
 void passCommitsOn(App& app) {
@@ -80,6 +104,11 @@ void frame(void*) {
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) continue;  // a page is closed by the browser, not by the game's window
         input.pumpSdlEvent(e);
+        if (e.type == SDL_WINDOWEVENT) loop.screenChanged = true;
+    }
+    if (loop.screenChanged) {
+        loop.screenChanged = false;
+        refreshScreen(app);
     }
     if (loop.backFrames > 0) input.feedKey("Escape", loop.backFrames-- == 2);
 
@@ -87,6 +116,7 @@ void frame(void*) {
     double dt = now - loop.lastSeconds;
     loop.lastSeconds = now;
     app.frame(dt);  // the world caps a long gap (a tab in the background) at its maximum step
+    loop.frameMs = emscripten_get_now() - now * 1000.0;
     passCommitsOn(app);
     if (loop.firstFrame) {
         loop.firstFrame = false;
@@ -161,10 +191,11 @@ EMSCRIPTEN_KEEPALIVE const char* th_web_ui_point(const char* selector) {
     th::Console console(*th::loop.app, none);
     th::Node* n = console.select(selector);
     if (!n || !n->shown()) return "";
-    auto p = th::loop.app->screenCenter(*n);
-    if (!p) return "";
+    auto r = th::loop.app->screenRect(*n);
+    if (!r) return "";
+    th::Vec2 p = r->centre();
     float height = th::loop.app->input().uiSpace().window.y;  // SDL's window units are CSS pixels
-    result = std::to_string(p->x) + " " + std::to_string(height - p->y);
+    result = std::to_string(p.x) + " " + std::to_string(height - p.y);
     return result.c_str();
 }
 // The tab is hidden or the page is going away: commit now and copy it to storage.
@@ -173,6 +204,10 @@ EMSCRIPTEN_KEEPALIVE void th_web_flush() {
     if (!th::loop.app->store().flush()) std::fprintf(stderr, "save: the commit failed; it stays pending\n");
     th::passCommitsOn(*th::loop.app);
 }
+// Main-thread milliseconds of the last frame: input, game, drawing calls (not the GPU's work).
+EMSCRIPTEN_KEEPALIVE double th_web_frame_ms() { return th::loop.frameMs; }
+// The page's layout changed (orientation, the browser's bars): read the screen and safe area again.
+EMSCRIPTEN_KEEPALIVE void th_web_screen_changed() { th::loop.screenChanged = true; }
 // The phone's back gesture or the browser's back button: the game's back key, pressed and released.
 EMSCRIPTEN_KEEPALIVE void th_web_back() {
     if (th::loop.app && !th::loop.stopped) th::loop.backFrames = 2;

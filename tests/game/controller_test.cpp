@@ -178,7 +178,9 @@ TEST_F(ControllerFixture, PickSoundFollowsTheStoredSetting) {
     EXPECT_EQ(audio.plays().size(), before + 1);
     store.setInt("Sound", 0);
     c->setHandActive();
-    EXPECT_EQ(audio.plays().size(), before + 1);
+    ASSERT_EQ(audio.plays().size(), before + 2);
+    EXPECT_TRUE(audio.plays().back().muted);  // recorded as started, but silent
+    EXPECT_FALSE(audio.plays().back().mixed);
 }
 
 

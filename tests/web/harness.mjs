@@ -13,8 +13,9 @@ export const www = process.env.TH_WEB_WWW || path.join(root, "build-web/www");
 // A phone held in landscape: 20:9, as most current phones.
 export const phone = { width: 800, height: 360 };
 
-export async function start() {
-  const server = await startServer({ root: www, port: 0, extra: { "/scripts/": path.join(root, "tests/scripts") } });
+// extra: more folders to serve, by URL prefix ("/bench/": DIR).
+export async function start(extra = {}) {
+  const server = await startServer({ root: www, port: 0, extra: { "/scripts/": path.join(root, "tests/scripts"), ...extra } });
   const browser = await chromium.launch({
     executablePath: process.env.TH_CHROMIUM || "/usr/bin/chromium",
     args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist",

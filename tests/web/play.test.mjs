@@ -116,6 +116,14 @@ describe("the browser build on a phone", () => {
     await waitFor(page, 'expect-text "/Canvas/Top Panel/Coins/Text" "10"').catch(() => {});
   });
 
+  test("the HUD's pause control pauses by touch, and the browser's back resumes", async () => {
+    await t.tap(await uiPoint(page, "/Canvas/Top Panel/Pause Button"));
+    await waitFor(page, "expect /Canvas/Pause shown");
+    await page.goBack();
+    await waitFor(page, "expect /Canvas/Pause hidden", 5000);
+    await waitFor(page, 'expect "/Canvas/Top Panel/Pause Button" shown', 5000);
+  });
+
   test("the progress is still there after a reload", async () => {
     await saved(page);
     await page.reload();
@@ -154,5 +162,29 @@ describe("the browser build on a phone", () => {
     await page.goBack();
     await waitFor(page, 'expect "/Canvas/Exit Confirmation" shown', 5000);
     assert.equal(await page.evaluate(() => location.pathname), "/");
+  });
+});
+
+describe("the browser build held upright", () => {
+  let h;
+  before(async () => { h = await start(); });
+  after(async () => { await h?.close(); });
+
+  test("portrait shows the turn-your-phone screen, and turning back lands on the menu", async (t) => {
+    const context = await h.phoneContext({ width: phone.height, height: phone.width });
+    const page = await openGame(context, h.base);
+    await page.waitForTimeout(1000);
+    const guard = await run(page, "field type:PortraitGuard PortraitGuard panel");
+    if (guard.startsWith("ERROR")) {
+      t.skip("this scene has no portrait screen yet");
+      return;
+    }
+    const panel = /= "(.*)"$/m.exec(guard)[1];
+    await waitFor(page, `expect "${panel}" shown`);
+    const screen = await lookAtScreen(page, [], path.join(shots, "portrait.png"));
+    assert.deepEqual([screen.width, screen.height], [phone.height * 3, phone.width * 3]);
+    await page.setViewportSize(phone);
+    await waitFor(page, `expect "${panel}" hidden`);
+    await waitFor(page, 'expect "/Canvas/Main Menu/Buttons/Play" shown');
   });
 });
