@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "game/controller_helpers.h"
@@ -81,6 +82,17 @@ void FeedbackFx::build(rayCastSript& controller) {
         n->setActive(false);
     }
 
+    // Confetti: coloured slips behind the card, each colour also a different shape.
+    constexpr Color kColours[] = {{0.93f, 0.39f, 0.32f, 1}, {0.25f, 0.65f, 0.84f, 1}, {1.0f, 0.8f, 0.2f, 1},
+                                  {0.35f, 0.76f, 0.45f, 1}, {0.62f, 0.45f, 0.85f, 1}};
+    constexpr Vec2 kShapes[] = {{22, 12}, {16, 16}, {24, 9}, {12, 20}, {18, 18}};
+    for (std::size_t i = 0; i < kConfetti; ++i) {
+        Node* n = th::createUiNode(*canvas, "Confetti", {0, 0}, kShapes[i % 5]);
+        image(n, kColours[i % 5], nullptr);
+        n->setActive(false);
+        confetti_[i].node = n;
+    }
+
     Node* card = th::createUiNode(*canvas, "House Clean", {0, 40}, {560, 280});
     image(card, kPanel, "Sprites/Panel", 32);
     image(th::createUiNode(*card, "Check", {0, 88}, {72, 72}), kGreen, "Sprites/Check");
@@ -103,7 +115,7 @@ void FeedbackFx::wake() {
 }
 
 bool FeedbackFx::animating() const {
-    if (countAge_ >= 0 || cardAge_ >= 0) return true;
+    if (countAge_ >= 0 || cardAge_ >= 0 || confettiLive_ > 0) return true;
     return std::any_of(popups_.begin(), popups_.end(), [](const Popup& p) { return p.age >= 0; });
 }
 
@@ -177,7 +189,47 @@ void FeedbackFx::houseFinished(int coinsEarned, double seconds) {
             tweens->scale(card, Vec3(1.0f), 0.4).ease(th::Ease::Spring).unscaledTime();
     }
     cardAge_ = 0;
+    if (!reduceMotion) {
+        // Spread over the top edge by a fixed pattern (the game's random numbers are left alone).
+        const auto* screen = world().service<th::Screen>();
+        const Vec2 canvas = screen ? screen->space().canvas : th::UiSpace::kReference;
+        std::uint32_t h = 2463534242u;
+        auto next = [&h] {  // xorshift: 0..1
+            h ^= h << 13, h ^= h >> 17, h ^= h << 5;
+            return float(h % 10000) / 10000.0f;
+        };
+        for (Confetto& p : confetti_) {
+            p.pos = {(next() - 0.5f) * canvas.x, canvas.y / 2 + 20 + next() * 200};
+            p.velocity = {(next() - 0.5f) * 120, -(160 + next() * 160)};
+            p.spin = (next() - 0.5f) * 720;
+            p.angle = next() * 360;
+            p.live = true;
+            if (Node* n = p.node.get()) n->setActive(true);
+        }
+        confettiLive_ = kConfetti;
+        stepConfetti(0);
+    }
     wake();
+}
+
+void FeedbackFx::stepConfetti(double dt) {
+    const auto* screen = world().service<th::Screen>();
+    const float bottom = -(screen ? screen->space().canvas.y : th::UiSpace::kReference.y) / 2 - 20;
+    const float t = float(dt);
+    for (Confetto& p : confetti_) {
+        if (!p.live) continue;
+        Node* n = p.node.get();
+        p.pos += p.velocity * t;
+        p.angle += p.spin * t;
+        if (!n || p.pos.y < bottom || cardAge_ < 0) {
+            p.live = false;
+            --confettiLive_;
+            if (n) n->setActive(false);
+            continue;
+        }
+        n->setLocalPosition({p.pos.x + std::sin(p.angle * 0.0175f) * 12, p.pos.y, 0});
+        n->setLocalEuler({0, 0, p.angle});
+    }
 }
 
 void FeedbackFx::stepPopup(Popup& p, double dt) {
@@ -241,6 +293,7 @@ void FeedbackFx::update() {
             if (Node* card = card_.get()) card->setActive(false);
         }
     }
+    if (confettiLive_ > 0) stepConfetti(dt);
     if (!animating()) setEnabled(false);
 }
 

@@ -31,6 +31,7 @@ public:
     static constexpr double kCountSeconds = 0.6;  // the coin counter from its old balance to the new
     static constexpr double kCardSeconds = 3.0;   // the "House clean!" card on screen
     static constexpr std::size_t kPopups = 4;     // "+10"s on screen at once; a fifth reuses the oldest
+    static constexpr std::size_t kConfetti = 36;  // pieces falling over the screen for a finished house
 
     bool reduceMotion = false;
 
@@ -51,6 +52,7 @@ public:
 
     bool animating() const;          // something is on the move (the component is then enabled)
     bool cardShown() const;          // the "House clean!" card is up
+    bool confettiFalling() const { return confettiLive_ > 0; }
     int shownCoins() const { return shownCoins_; }
 
     void update() override;
@@ -65,7 +67,14 @@ private:
         th::Vec3 world{0.0f};
         double age = -1;  // < 0: idle
     };
+    struct Confetto {
+        th::Ref<th::Node> node;
+        th::Vec2 pos{0.0f}, velocity{0.0f};
+        float spin = 0, angle = 0;
+        bool live = false;
+    };
     void wake();
+    void stepConfetti(double dt);
     void stepPopup(Popup& p, double dt);
     void pulse(th::Node* n);
     void setCoinText(int v);
@@ -74,7 +83,8 @@ private:
     th::Ref<th::Node> canvas_, aim_, card_;
     th::Ref<th::Text> cardCoins_, cardTime_, taskCount_;
     std::array<Popup, kPopups> popups_{};
-    std::size_t nextPopup_ = 0;
+    std::array<Confetto, kConfetti> confetti_{};
+    std::size_t nextPopup_ = 0, confettiLive_ = 0;
     int countFrom_ = 0, countTo_ = 0, shownCoins_ = 0;
     double countAge_ = -1, cardAge_ = -1;
     bool aimShown_ = false;

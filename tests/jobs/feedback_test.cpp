@@ -91,11 +91,24 @@ TEST_F(FeedbackTest, LastTaskShowsTheHouseCardWithCoinsAndTime) {
     while (!card->activeSelf() && w.time().time < 60) frame();
     ASSERT_TRUE(card->activeSelf());
     EXPECT_TRUE(fx->cardShown());
+    EXPECT_TRUE(fx->confettiFalling());
     EXPECT_EQ(card->findChild("Coins")->getComponent<th::Text>()->text(), "Coins earned: 30");
     EXPECT_EQ(card->findChild("Time")->getComponent<th::Text>()->text().rfind("Time: 0:0", 0), 0u);
     run(game::FeedbackFx::kCardSeconds + kDt);
     EXPECT_FALSE(card->activeSelf());
+    EXPECT_FALSE(fx->confettiFalling());
     EXPECT_FALSE(fx->enabled());
+}
+
+TEST_F(FeedbackTest, ReducedMotionShowsTheCardWithoutConfetti) {
+    fx->reduceMotion = true;
+    c->Plasted(inHouse("Hall/Wall1"));
+    c->DestroyTrash(inHouse("Kitchen/Bag1"));
+    c->startRoutine(c->Fade(inHouse("Kitchen/Spot1")));
+    while (!fx->cardShown() && w.time().time < 60) frame();
+    ASSERT_TRUE(fx->cardShown());
+    EXPECT_FALSE(fx->confettiFalling());
+    EXPECT_FALSE(effects("Confetti")->activeSelf());
 }
 
 TEST(FeedbackClock, ReadsMinutesAndHours) {
