@@ -331,7 +331,7 @@ void RenderBackend::setFrontFace(bool cw) {
     glFrontFace(cw ? GL_CW : GL_CCW);
 }
 
-void RenderBackend::upload(TextureEntry& e, const Image& img) {
+void RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
     if (!e.name) glGenTextures(1, &e.name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, e.name);
@@ -339,11 +339,13 @@ void RenderBackend::upload(TextureEntry& e, const Image& img) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  img.rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 1000 : 0);  // before the chain is made
+    if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     e.version = img.version;
+    e.mipmapped = mipmapped;
 }
 
-unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image) {
+unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool mipmapped) {
     if (!image || image->width <= 0 || image->height <= 0 ||
         image->rgba.size() < std::size_t(image->width) * image->height * 4)
         return white_;
@@ -351,9 +353,9 @@ unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image) {
     TextureEntry& e = it->second;
     if (fresh || e.owner.expired()) {  // a new image, or a new one where a freed one lived
         e.owner = image;
-        upload(e, *image);
-    } else if (e.version != image->version) {
-        upload(e, *image);
+        upload(e, *image, mipmapped);
+    } else if (e.version != image->version || (mipmapped && !e.mipmapped)) {
+        upload(e, *image, mipmapped || e.mipmapped);  // a mesh's picture keeps its chain
     }
     return e.name;
 }
@@ -509,7 +511,7 @@ int RenderBackend::drawUi(const UiBatch& batch, const UiSpace& space) {
     uiSegments_.clear();
     auto byte = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     for (const UiDrawCmd& c : batch.cmds) {
-        unsigned tex = c.image ? texture(c.image) : white_;
+        unsigned tex = c.image ? texture(c.image, false) : white_;
         int sc[4] = {0, 0, 0, 0};
         bool clipped = c.clip.max.x > c.clip.min.x && c.clip.max.y > c.clip.min.y;
         if (clipped) {

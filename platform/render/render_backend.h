@@ -41,8 +41,9 @@ public:
     void beginFrame(unsigned framebuffer, glm::ivec2 size, Color clear);
     void setScene(const SceneConstants& scene);
 
-    // The GL texture of an image, uploaded on first use and again after its version changes.
-    unsigned texture(const std::shared_ptr<const Image>& image);
+    // The GL texture of an image, uploaded on first use and again after its version changes. Mesh
+    // textures get a mip chain; UI pictures and glyph atlases, drawn near their own size, do not.
+    unsigned texture(const std::shared_ptr<const Image>& image, bool mipmapped = true);
     unsigned whiteTexture() const { return white_; }
     std::size_t textureCount() const { return textures_.size(); }
 
@@ -91,6 +92,7 @@ private:
         std::weak_ptr<const Image> owner;
         std::uint64_t version = 0;
         unsigned name = 0;
+        bool mipmapped = false;
     };
     struct Range {
         int first = 0;
@@ -117,7 +119,7 @@ private:
     void useProgram(const Program& p);
     void bindTexture(int unit, unsigned name);
     void setFrontFace(bool cw);
-    void upload(TextureEntry& e, const Image& img);
+    void upload(TextureEntry& e, const Image& img, bool mipmapped);
 
     bool gles_ = false;
     std::unique_ptr<Program> lit_[4];

@@ -387,6 +387,27 @@ TEST_F(RenderTest, ParticlesAndLinesAreDrawn) {
     EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {0, 0, 0}, 1));
 }
 
+// UI pictures are uploaded without a mip chain; the same picture then put on a mesh, drawn small and
+// far, still shows its colour (a texture missing its chain would sample black).
+TEST_F(RenderTest, APictureFirstShownInTheUiTexturesAMeshToo) {
+    camera({0, 0, -5}, {0, 0, 0, 1});
+    auto tex = Texture::fromImage(Image{64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 200)});
+    UiBatch batch;
+    UiDrawCmd cmd;
+    cmd.image = tex->constImage();
+    cmd.rect = {{0, 0}, {64, 64}};
+    batch.cmds.push_back(cmd);
+    renderer_->setUiBatch(&batch);
+    frame();
+    renderer_->setUiBatch(nullptr);
+    MeshRenderer* far = flat("Quad", {0, 0, 40}, Vec3(2), Color::white());
+    far->material().emission = Color{0, 0, 0, 0};
+    far->material().color = Color::white();
+    far->material().setTexture("_MainTex", tex);
+    Image img = frame();
+    EXPECT_GT(luminance(pixel(img, kW / 2, kH / 2)), 60);
+}
+
 TEST_F(RenderTest, UiQuadsLandOnTheirScaledPixelsAtEveryWindowShape) {
     UiBatch batch;
     auto quad = [&](Rect r, Color c, Rect clip = {}) {
