@@ -3,10 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "platform/app/app.h"
+#include "platform/app/frame_pacer.h"
 #include "platform/app/front_end.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -61,6 +64,8 @@ public:
         Uint64 last = SDL_GetPerformanceCounter();
         const double freq = double(SDL_GetPerformanceFrequency());
         int frames = 0;
+        // Never faster than the display: vsync where the driver has it, else a sleep to its rate.
+        FramePacer pacer(1.0 / display->refreshRate());
         while (!app.quitRequested()) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
@@ -83,6 +88,8 @@ public:
             last = now;
             app.frame(dt);
             display->swap();
+            double wait = pacer.waitAfterFrame(double(SDL_GetPerformanceCounter()) / freq);
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
             if (maxFrames >= 0 && ++frames >= maxFrames) app.quit();
         }
         app.quit();
