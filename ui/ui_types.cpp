@@ -1,9 +1,13 @@
 #include "ui/ui_types.h"
 
+#include "ui/render_scale_setting.h"
 #include "ui/tutorial_anim.h"
 
 namespace game {
 
-void registerUiTypes() { th::registerType<TutorialAnim>(); }
+void registerUiTypes() {
+    th::registerType<TutorialAnim>();
+    th::registerType<RenderScaleSetting>();
+}
 
 }  // namespace game

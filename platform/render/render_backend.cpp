@@ -254,6 +254,11 @@ RenderBackend::~RenderBackend() {
     GLuint tex[] = {white_, flatNormal_, shadowTex_[0], shadowTex_[1]};
     glDeleteTextures(4, tex);
     glDeleteFramebuffers(2, shadowFbo_);
+    if (sceneFbo_) {
+        glDeleteFramebuffers(1, &sceneFbo_);
+        GLuint rbs[] = {sceneColor_, sceneDepth_};
+        glDeleteRenderbuffers(2, rbs);
+    }
     GLuint samplers[] = {meshSampler_, uiSampler_};
     glDeleteSamplers(2, samplers);
     GLuint bufs[] = {meshVbo_,           meshIbo_,         cornerVbo_, particleStream_.buffer,
@@ -291,6 +296,35 @@ void RenderBackend::beginFrame(unsigned framebuffer, glm::ivec2 size, Color clea
     boundVao_ = 0;
     glBindVertexArray(0);
     for (int u = 0; u < 3; ++u) boundTex_[u] = ~0u;
+}
+
+unsigned RenderBackend::sceneTarget(glm::ivec2 size) {
+    if (size == sceneSize_ && sceneFbo_) return sceneFbo_;
+    if (!sceneFbo_) {
+        glGenFramebuffers(1, &sceneFbo_);
+        glGenRenderbuffers(1, &sceneColor_);
+        glGenRenderbuffers(1, &sceneDepth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    sceneSize_ = size;
+    return sceneFbo_;
+}
+
+void RenderBackend::present(unsigned from, glm::ivec2 fromSize, unsigned to, glm::ivec2 toSize) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, fromSize.x, fromSize.y, 0, 0, toSize.x, toSize.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, to);
+    glViewport(0, 0, toSize.x, toSize.y);
+    framebuffer_ = to;
+    size_ = toSize;
 }
 
 void RenderBackend::setScene(const SceneConstants& scene) {

@@ -39,6 +39,10 @@ public:
     ~RenderBackend();
 
     void beginFrame(unsigned framebuffer, glm::ivec2 size, Color clear);
+    // A colour and depth target of this size for the 3D view at a lower resolution (made again when
+    // the size changes), and its picture scaled onto the real target, which then stays bound.
+    unsigned sceneTarget(glm::ivec2 size);
+    void present(unsigned from, glm::ivec2 fromSize, unsigned to, glm::ivec2 toSize);
     void setScene(const SceneConstants& scene);
 
     // The GL texture of an image, uploaded on first use and again after its version changes. Mesh
@@ -144,6 +148,8 @@ private:
     int shadowSize_ = 0;
     unsigned framebuffer_ = 0;
     glm::ivec2 size_{0, 0};
+    unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+    glm::ivec2 sceneSize_{0, 0};
 
     unsigned particleVao_ = 0, cornerVbo_ = 0;
     Stream particleStream_;
