@@ -31,6 +31,9 @@ void rayCastSript::start() {
         OrgPosChar = p->position();
         fps_Rot = p->euler();
     }
+    // No house is loaded yet, so no floor: the player waits at the start pose, without falling, until
+    // a house has loaded and Init switches the controller on.
+    setPlayerControllerEnabled(*this, false);
     IsCleaning = false;
     layerMask = int(th::Layers::mask({"Objects", "Bucket"}));
     if (mop) MopPos = mop->localPosition();

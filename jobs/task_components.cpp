@@ -32,9 +32,14 @@ void registerTask(rayCastSript& c, Node& obj, TaskCategory category, std::string
     th::Store& store = c.prefs();
     hashKey = currentHashKey(c, obj);
     if (store.hasKey(hashKey)) {
-        bool present = store.getInt(hashKey) == 1;
+        // The game stores 0 or 1; anything else (another build, an edited file) counts as absent
+        // rather than adding itself to the house's total.
+        const std::int32_t stored = store.getInt(hashKey);
+        if (stored != 0 && stored != 1)
+            th::Log::warn("stored task key \"" + hashKey + "\" holds " + std::to_string(stored) + ", not 0 or 1; read as 0");
+        bool present = stored == 1;
         if (wall && store.getInt(progress::isPlastedKey(hashKey)) == 1) restorePlastered(obj, wall->texture);
-        c.totalTasks += store.getInt(hashKey);
+        if (present) ++c.totalTasks;
         obj.setActive(present);
         return;
     }
@@ -42,7 +47,7 @@ void registerTask(rayCastSript& c, Node& obj, TaskCategory category, std::string
     store.setInt(hashKey, r);
     if (wall) store.setInt(progress::isPlastedKey(hashKey), 0);
     if (r == 1) addTaskToRoom(c, category, roomOf(obj));
-    c.totalTasks += store.getInt(hashKey);
+    c.totalTasks += r;
     obj.setActive(r == 1);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // The task list: rows per room and category, the room tally, the house counter with its coins and the
 // room completion notice.
 #include <algorithm>
+#include <limits>
 
 #include "game/controller_helpers.h"
 #include "jobs/task_lists.h"
@@ -42,7 +43,7 @@ void addTaskToRoom(rayCastSript& c, TaskCategory category, const std::string& ro
     TaskLists l = listsOf(c, category);
     int k = findRoom(l.rooms, room);
     if (k >= 0 && std::size_t(k) < l.counts.size()) {
-        ++l.counts[std::size_t(k)];
+        saturatingIncrement(l.counts[std::size_t(k)]);
         return;
     }
     l.rooms.push_back(room);
@@ -53,6 +54,15 @@ void addTaskToRoom(rayCastSript& c, TaskCategory category, const std::string& ro
 float progressFill(int taskDone, int totalTasks) {
     if (totalTasks == 0) return 1.0f;
     return (1.0f / float(totalTasks)) * float(taskDone);
+}
+
+int& saturatingIncrement(int& v) {
+    if (v < std::numeric_limits<int>::max()) {
+        ++v;
+    } else {
+        th::Log::warn("a task count is at the int limit (a stored value the game did not write); it stays there");
+    }
+    return v;
 }
 
 namespace {
@@ -150,7 +160,7 @@ void rayCastSript::RoomTally(TaskCategory c, const std::string& room) {
     TaskLists l = listsOf(*this, c);
     int k = findRoom(l.rooms, room);
     if (k < 0 || std::size_t(k) >= l.done.size() || std::size_t(k) >= l.counts.size()) return;
-    int done = ++l.done[std::size_t(k)];
+    int done = saturatingIncrement(l.done[std::size_t(k)]);
     int count = l.counts[std::size_t(k)];
     auto j = std::find(parentid.begin(), parentid.end(), rowKey(c, std::size_t(k)));
     if (j == parentid.end() || std::size_t(j - parentid.begin()) >= tasks.size()) return;
@@ -160,7 +170,7 @@ void rayCastSript::RoomTally(TaskCategory c, const std::string& room) {
 }
 
 void rayCastSript::IncTasks() {
-    ++taskDone;
+    saturatingIncrement(taskDone);
     if (totalTasks == taskDone) {
         if (Node* marker = allDoneMarker(*this)) marker->setActive(true);
         prefs().setInt(progress::kEmailGenerate, 1);

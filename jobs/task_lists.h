@@ -21,6 +21,9 @@ TaskLists listsOf(rayCastSript& c, TaskCategory category);
 std::string_view rowTitleSuffix(TaskCategory category);
 // The key of row k of a category in `parentid`: "t0", "d3", "p1" ...
 std::string rowKey(TaskCategory category, std::size_t k);
+// Adds one to a count unless it is already at the int limit, where a stored count the game did not
+// write may put it: then the count stays, with a log line. Returns v.
+int& saturatingIncrement(int& v);
 // First index of room in rooms, or -1.
 int findRoom(const std::vector<std::string>& rooms, std::string_view room);
 

@@ -39,7 +39,9 @@ void Test::ShareScreenshotWithText(const th::Texture* texture) {
     if (texture) {
         th::savePng(*texture->image(), path);
     } else if (auto* renderer = world().service<th::Renderer>(); renderer && renderer->ready()) {
-        renderer->captureToFile(path);
+        // The house as the player sees it, without the pause panel the share control sits on, the
+        // dimming behind it or an advert banner.
+        renderer->captureToFile(path, 2, false);
     } else {
         th::Log::warn("Test: nothing renders, so the screen cannot be captured to " + path.string());
     }

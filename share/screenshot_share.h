@@ -21,8 +21,9 @@ public:
     static constexpr double kPollSeconds = 0.05;  // how often a share looks for its file
     static constexpr const char* kSubject = "Tidyholm";
 
-    // Writes the share image (texture, or a capture of the screen when it is null) to the data folder,
-    // replacing the last one, and shares it with the game's subject and store link once it exists.
+    // Writes the share image (texture, or when it is null a capture of the game view, without the
+    // interface drawn over it) to the data folder, replacing the last one, and shares it with the
+    // game's subject and store link once it exists.
     void ShareScreenshotWithText(const th::Texture* texture);
     void ShareScreenshotWithText() { ShareScreenshotWithText(nullptr); }  // for scene controls
     // At the end of this frame, captures the screen into a new time-stamped file and shares it.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once normally, once under ASan + UBSan.
+# Installs what is missing, builds, and runs every test: once normally, once under ASan + UBSan; and
+# builds the game once in Release. Warnings are errors in all three builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTH_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
@@ -17,7 +18,11 @@ tools/run.sh --headless --script tests/scripts/boot.script --data-dir "$boot_dir
 diff -u tests/scripts/boot.expected "$boot_dir/out"
 rm -rf "$boot_dir"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=ON -DTH_BENCH=OFF >/dev/null
+# The game as a packager builds it: Release (-O3) must stay warning-free too.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTH_WERROR=ON -DTH_TESTS=OFF -DTH_BENCH=OFF >/dev/null
+cmake --build build-release -j"$jobs" --target tidyholm
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=ON -DTH_WERROR=ON -DTH_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" --timeout 900)

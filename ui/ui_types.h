@@ -2,7 +2,7 @@
 
 namespace game {
 
-// Registers the component types of the menus and tutorial (TutorialAnim).
+// Registers the component types of the menus and tutorial (TutorialAnim, SaveNotice).
 void registerUiTypes();
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/core/log.h"
+#include "platform/physics/character_mover.h"
 #include "platform/store/store.h"
 
 namespace th {
@@ -273,8 +274,13 @@ bool Console::walkTowards(Vec2 target, float seconds, int ln) {
     if (!p) return error(ln, "walk-to: no object tagged Player");
     auto stick = host_.joystick();
     if (!stick) return error(ln, "walk-to: no joystick shown");
+    // Where the player stands, not where it is drawn between two physics steps.
+    auto standing = [&] {
+        auto* mover = p->getComponent<CharacterMover>();
+        return mover ? mover->standingPosition() : p->position();
+    };
     auto away = [&] {
-        Vec3 at = p->position();
+        Vec3 at = standing();
         return target - Vec2(at.x, at.z);
     };
     const int limit = std::max(1, int(std::lround(seconds / host_.frameTime())));
@@ -297,7 +303,7 @@ bool Console::walkTowards(Vec2 target, float seconds, int ln) {
     }
     if (!p) return error(ln, "walk-to: the player went away");
     if (glm::length(away()) > kArrived) {
-        Vec3 at = p->position();
+        Vec3 at = standing();
         fail(ln, "walk-to " + formatFloat(target.x) + " " + formatFloat(target.y) + ": stopped at " +
                      formatFloat(at.x) + " " + formatFloat(at.z) + " after " + formatFloat(seconds) + " s");
     }

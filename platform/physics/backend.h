@@ -102,6 +102,11 @@ struct MoverSlot {
     std::uint64_t poseVersion = 0;
     std::vector<MoverHitRecord> hits;  // of the move in progress
     bool built = false;
+    // Drawing between steps (CharacterMover::interpolate): where the object stood after each of the
+    // last two steps, and the in-between position written for drawing while `drawn` is set.
+    Vec3 prevPos{0.0f}, currPos{0.0f}, drawnPos{0.0f};
+    bool tracked = false;
+    bool drawn = false;
 };
 
 // One pair of colliders in contact during a step; a is the one with the lower instance id.
@@ -160,6 +165,11 @@ public:
     void step(double dt, double alpha);
     void fixedStep();         // the Phase::Physics hook
     void interpolateFrame();  // the Phase::Input hook: poses drawn between steps
+    // Movers drawn between steps: settle puts the object back where it stands (or takes a move made
+    // by game code as a jump), track records a step's result, drawMover writes the in-between pose.
+    void settleMover(CharacterMover& m, bool seeJumps);
+    void trackMovers(double alpha);
+    void drawMover(CharacterMover& m, double alpha);
 
     CollisionFlags move(CharacterMover& m, Vec3 displacement);
 

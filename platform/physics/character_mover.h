@@ -22,6 +22,10 @@ public:
     float stepOffset = 0.3f;
     float slopeLimit = 45;    // degrees; steeper surfaces act as walls
     float skinWidth = 0.08f;  // gap kept to every surface
+    // Drawn between the last two physics steps, as an interpolated Rigidbody is, so a mover moved in
+    // fixed steps glides at any frame rate. Game code reading the position in a frame's update sees
+    // the drawn one; moves and steps work from where it really stands.
+    bool interpolate = false;
 
     CharacterMover();
     ~CharacterMover() override;
@@ -34,6 +38,9 @@ public:
     bool isGrounded() const { return any(flags_ & CollisionFlags::Below); }
     // Displacement actually made by the last move, per second of the frame time it ran in.
     Vec3 velocity() const { return velocity_; }
+    // Where the object really stands: its position, or while it is drawn between steps, the position
+    // of the last step.
+    Vec3 standingPosition() const;
     void setDimensions(float radius, float height);
 
     ShapeDesc shapeDesc() const override;

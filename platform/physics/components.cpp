@@ -129,7 +129,8 @@ TH_DEFINE_TYPE(CharacterMover) {
         .field("height", &CharacterMover::height)
         .field("stepOffset", &CharacterMover::stepOffset)
         .field("slopeLimit", &CharacterMover::slopeLimit)
-        .field("skinWidth", &CharacterMover::skinWidth);
+        .field("skinWidth", &CharacterMover::skinWidth)
+        .field("interpolate", &CharacterMover::interpolate);
 }
 
 CharacterMover::CharacterMover() = default;
@@ -145,6 +146,10 @@ CollisionFlags CharacterMover::move(Vec3 displacement) {
     velocity_ = dt > 0 ? displacement / float(dt) : Vec3(0.0f);
     flags_ = CollisionFlags::None;
     return flags_;
+}
+
+Vec3 CharacterMover::standingPosition() const {
+    return moverSlot_ && moverSlot_->drawn ? moverSlot_->currPos : node()->position();
 }
 
 void CharacterMover::setDimensions(float r, float h) {

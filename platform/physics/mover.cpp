@@ -272,6 +272,7 @@ void Backend::placeMover(MoverSlot& s, const btVector3& center, bool teleport) {
 
 CollisionFlags Backend::move(CharacterMover& m, Vec3 displacement) {
     flush();
+    if (m.moverSlot_ && m.moverSlot_->drawn) settleMover(m, false);  // a move starts where it really stands
     syncMover(m);
     flush();
     MoverSlot& s = *m.moverSlot_;

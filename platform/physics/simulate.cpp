@@ -170,6 +170,44 @@ void Backend::fixedStep() {
     double alpha =
         t.fixedDeltaTime > 0 ? std::clamp((t.time - t.fixedTime) / t.fixedDeltaTime, 0.0, 1.0) : 1.0;
     step(t.fixedDeltaTime, alpha);
+    trackMovers(alpha);
+}
+
+void Backend::settleMover(CharacterMover& m, bool seeJumps) {
+    MoverSlot& s = *m.moverSlot_;
+    Node& n = *m.node();
+    if (s.drawn && n.position() == s.drawnPos) {
+        n.setPosition(s.currPos);
+        s.poseVersion = n.poseVersion();  // the capsule never left that place
+    } else if (seeJumps && s.tracked && n.position() != s.currPos) {
+        s.prevPos = s.currPos = n.position();  // moved by game code: a jump, not a glide
+    }
+    s.drawn = false;
+}
+
+void Backend::trackMovers(double alpha) {
+    for (CharacterMover* m : movers_) {
+        MoverSlot& s = *m->moverSlot_;
+        if (!m->interpolate || !s.built) {
+            s.tracked = s.drawn = false;
+            continue;
+        }
+        Vec3 p = m->node()->position();
+        s.prevPos = s.tracked ? s.currPos : p;
+        s.currPos = p;
+        s.tracked = true;
+        drawMover(*m, alpha);
+    }
+}
+
+void Backend::drawMover(CharacterMover& m, double alpha) {
+    MoverSlot& s = *m.moverSlot_;
+    if (alpha >= 1 - 1e-6 || s.prevPos == s.currPos) return;
+    Node& n = *m.node();
+    s.drawnPos = glm::mix(s.prevPos, s.currPos, float(std::max(alpha, 0.0)));
+    n.setPosition(s.drawnPos);
+    s.poseVersion = n.poseVersion();  // the capsule stays where it stands
+    s.drawn = true;
 }
 
 void Backend::readBack(Rigidbody& b, double alpha) {
@@ -245,9 +283,14 @@ void Backend::writePose(Rigidbody& b, double alpha) {
 
 void Backend::interpolateFrame() {
     const Time& t = world.time();
+    for (CharacterMover* m : movers_)
+        if (m->moverSlot_->tracked) settleMover(*m, true);
     if (t.fixedDeltaTime <= 0) return;
     double alpha = (t.time - t.fixedTime) / t.fixedDeltaTime;
     if (alpha >= 1 - 1e-6) return;  // steps run this frame and place the bodies themselves
+    // No step this frame: the movers are drawn further along between the same two steps.
+    for (CharacterMover* m : movers_)
+        if (m->moverSlot_->tracked && m->interpolate) drawMover(*m, alpha);
     for (Rigidbody* b : bodies_) {
         BodySlot& s = *b->slot_;
         if (b->interpolation != Rigidbody::Interpolate || !s.rb || b->isKinematic) continue;

@@ -567,11 +567,12 @@ void Renderer::render() {
     }
 
     if (size != full) backend_->present(sceneTarget, size, display_.framebuffer(), full);
+    runCaptures(false);
     if (ui_ && !ui_->cmds.empty()) {
         stats_.uiQuads = backend_->drawUi(*ui_, uiSpace());
         stats_.drawCalls++;
     }
-    runCaptures();
+    runCaptures(true);
     if (frames_ % 300 == 0) backend_->sweepTextures();
     if (!glErrorLogged_)
         if (unsigned e = backend_->error()) {
@@ -603,15 +604,16 @@ Image Renderer::captureImage() const {
     return backend_->readPixels(display_.framebuffer(), display_.drawableSize());
 }
 
-void Renderer::captureToFile(const std::filesystem::path& file, int framesLater) {
+void Renderer::captureToFile(const std::filesystem::path& file, int framesLater, bool withInterface) {
     std::filesystem::path full = file.is_relative() ? AppServices::dataFolder() / file : file;
-    captures_.push_back({full, std::max(framesLater, 0)});
+    captures_.push_back({full, std::max(framesLater, 0), withInterface});
 }
 
-void Renderer::runCaptures() {
+void Renderer::runCaptures(bool interfaceDrawn) {
     if (captures_.empty()) return;
     Image shot;
     for (auto& c : captures_) {
+        if (c.withInterface != interfaceDrawn) continue;
         if (c.framesLeft-- > 0) continue;
         if (shot.rgba.empty()) shot = captureImage();
         if (savePng(shot, c.file)) Log::info("screen captured to " + c.file.string());

@@ -95,7 +95,8 @@ public:
     Image captureImage() const;
     // Saves the frame rendered `framesLater` frames after the current one as PNG. A relative name is
     // taken inside the app's data folder. The file appears complete (written aside, then renamed).
-    void captureToFile(const std::filesystem::path& file, int framesLater = 2);
+    // Without the interface, it holds the world as the camera sees it, before any UI is drawn over it.
+    void captureToFile(const std::filesystem::path& file, int framesLater = 2, bool withInterface = true);
     bool capturePending() const { return !captures_.empty(); }
 
     // While set, each render lists the meshes it draws there, in drawing order (null: off).
@@ -124,6 +125,7 @@ private:
     struct Capture {
         std::filesystem::path file;
         int framesLeft;
+        bool withInterface;
     };
     struct DrawItem;
     struct BlendItem;
@@ -135,7 +137,7 @@ private:
     void gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward);
     void prepare(MeshRenderer& m);
     void renderShadows(const Light& light, const Camera& cam);
-    void runCaptures();
+    void runCaptures(bool interfaceDrawn);  // the captures due before or after the UI pass
     float chooseScale();
 
     World& world_;

@@ -1,6 +1,8 @@
 #include "platform/scene/scene_files.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -217,6 +219,15 @@ private:
     }
 
     Node* build(const Json& entryIn, Node* parent, Scope* scope, const std::string& parentPath) {
+        // Prefabs and expansions nest objects across files; the depth of one file is checked as it is read.
+        struct Depth {
+            int& d;
+            explicit Depth(int& d) : d(++d) {}
+            ~Depth() { --d; }
+        } depth(depth_);
+        if (depth_ > SceneFiles::kMaxContentDepth)
+            throw LoadError(scope->file + ": " + parentPath + ": objects nested deeper than " +
+                            std::to_string(SceneFiles::kMaxContentDepth) + " levels");
         const Json* entryPtr = &entryIn;
         Json expanded;
         if (entryIn.is_object() && entryIn.contains("expand")) {
@@ -283,6 +294,7 @@ private:
     std::set<std::string> stack_;
     Scope* scope_ = nullptr;
     std::string where_;
+    int depth_ = 0;
 };
 
 SceneFiles::SceneFiles(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
@@ -294,10 +306,69 @@ Json SceneFiles::readDocument(const std::string& path) const {
     return parseText(readFile(label), label);
 }
 
+namespace {
+// Where the parser is, as "objects[2].children[0].position", for messages about a value.
+class ParsePath {
+public:
+    void open(bool array) { frames_.push_back({array, -1, {}}); }
+    void close() {
+        if (!frames_.empty()) frames_.pop_back();
+    }
+    void key(std::string k) {
+        if (!frames_.empty()) frames_.back().key = std::move(k);
+    }
+    void element() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+    }
+    std::string text() const {
+        std::string out;
+        for (const Frame& f : frames_) {
+            if (f.array) {
+                if (f.index >= 0) out += "[" + std::to_string(f.index) + "]";
+            } else if (!f.key.empty()) {
+                out += (out.empty() ? "" : ".") + f.key;
+            }
+        }
+        return out.empty() ? "the top" : out;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        int index;
+        std::string key;
+    };
+    std::vector<Frame> frames_;
+};
+}  // namespace
+
 Json SceneFiles::parseText(const std::string& text, const std::string& label) {
+    // Content is never nested this deep; refusing deeper files keeps every later walk of the
+    // document (building, copying, printing in messages) far from the end of the stack. Numbers
+    // must fit a float, which is what every number of a scene becomes.
+    ParsePath path;
+    auto check = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        using E = Json::parse_event_t;
+        if (event == E::object_start || event == E::array_start || event == E::value) path.element();
+        if (event == E::object_start || event == E::array_start) {
+            if (depth >= kMaxContentDepth)
+                throw LoadError(label + ": " + path.text() + ": nested deeper than " + std::to_string(kMaxContentDepth) +
+                                " levels");
+            path.open(event == E::array_start);
+        } else if (event == E::object_end || event == E::array_end) {
+            path.close();
+        } else if (event == E::key) {
+            path.key(parsed.get<std::string>());
+        } else if (event == E::value && parsed.is_number_float()) {
+            const double v = parsed.get<double>();
+            if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+                throw LoadError(label + ": " + path.text() + ": the number " + parsed.dump() + " is too large");
+        }
+        return true;
+    };
     try {
-        return Json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
+        return Json::parse(text, check, true, /*ignore_comments=*/true);
+    } catch (const Json::exception& e) {
         throw LoadError(label + ": " + e.what());
     }
 }

@@ -36,6 +36,9 @@ struct LoadResult {
 
 class SceneFiles {
 public:
+    // Files nested deeper than this (objects in objects, lists in lists) are refused.
+    static constexpr int kMaxContentDepth = 64;
+
     explicit SceneFiles(std::filesystem::path contentDir);
 
     // content/scenes/<name>.json, as the scene's top objects.
@@ -53,7 +56,8 @@ public:
     using Expander = std::function<Json(const Json& entry)>;
     void addExpander(std::string kind, Expander fn) { expanders_[std::move(kind)] = std::move(fn); }
 
-    static Json parseText(const std::string& text, const std::string& label);  // throws on bad syntax
+    // Throws on bad syntax, nesting deeper than kMaxContentDepth, or a number too large for a float.
+    static Json parseText(const std::string& text, const std::string& label);
     Json readDocument(const std::string& path) const;                          // content/<path>.json
     std::string labelOf(const std::string& path) const;
     const std::filesystem::path& contentDir() const { return contentDir_; }

@@ -1,4 +1,6 @@
 // First visits roll each task object once per house and job; later visits restore what was stored.
+#include <limits>
+
 #include "progress/codecs.h"
 #include "tests/jobs/jobs_fixture.h"
 
@@ -248,6 +250,35 @@ TEST_F(RegistrationTest, StoredListsTheGameNeverWritesAreMended) {
     EXPECT_TRUE(logged);
     EXPECT_EQ(c->tasks.size(), 1u);
     EXPECT_EQ(store.getString("House 1t_TD-1"), "0/") << "saved back whole and equal in length";
+}
+
+TEST_F(RegistrationTest, StoredNumbersAtTheIntLimitsNeverWrap) {
+    addTask(house, "Kitchen", "Bag1", Kind::Bag, {-1, 0.5f, 3});
+    addTask(house, "Kitchen", "Bag2", Kind::Bag, {1, 0.5f, 3});
+    addTask(house, "Hall", "Bag3", Kind::Bag, {2, 0.5f, 3});
+    loadAllPresent(house);
+    leaveHouse();
+    constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+    const auto lists = progress::categoryKeys("House 1", TaskCategory::Trash, -1);
+    store.setString(lists.rooms, "Kitchen/Hall/");
+    store.setString(lists.counts, "2147483647/1/");
+    store.setString(lists.done, "2147483647/0/");
+    store.setInt(progress::totalTaskDoneKey("House 1", -1), kMax);
+    store.setInt(progress::totalTasksKey("House 1", -1), kMax);
+    store.setInt("Bag3HallHouse 1House 1-1", kMax);  // a task key holds 0 or 1
+    th::Log::clear();
+    loadHouse(house);
+    EXPECT_FALSE(inHouse("Hall/Bag3")->activeSelf());
+    bool taskKeyLogged = false;
+    for (const th::LogLine& line : th::Log::lines())
+        taskKeyLogged = taskKeyLogged || line.text.find("Bag3HallHouse 1House 1-1") != std::string::npos;
+    EXPECT_TRUE(taskKeyLogged);
+
+    c->DestroyTrash(inHouse("Kitchen/Bag1"));
+    EXPECT_EQ(c->taskDone, kMax);
+    EXPECT_EQ(c->trashBagScript_tasksDone[0], kMax);
+    EXPECT_EQ(c->totalTasks, kMax);
+    EXPECT_EQ(store.getInt("Amount"), 10);
 }
 
 }  // namespace

@@ -24,6 +24,23 @@ struct Breakage {
 const char* kScene = "scenes/SampleScene.json";
 const char* kHouse = "houses/My House.json";
 
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    out.reserve(s.size() * std::size_t(n));
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+// An object inside the children of the one before, n deep, ahead of the scene's own objects.
+std::string deepChildren(int n) {
+    return "\"objects\": [" + repeat("{\"name\": \"n\", \"children\": [", n) + repeat("]}", n) + ",";
+}
+std::string deepArrays(int n) { return "\"joyStick\": " + repeat("[", n) + repeat("]", n); }
+
+const std::string kChildren100k = deepChildren(100000);
+const std::string kChildren10k = deepChildren(10000);
+const std::string kArrays100k = deepArrays(100000);
+const std::string kPlayerAt = "\"tag\": \"Player\",\n   \"layer\": \"Player\",\n   \"position\": [\n    2.5,";
+
 const std::vector<Breakage> kCases = {
     {"SceneEmpty", kScene, "", "", "SampleScene.json"},
     {"SceneNotAnObject", kScene, "", "[1, 2, 3]", "SampleScene.json"},
@@ -50,6 +67,14 @@ const std::vector<Breakage> kCases = {
     {"FurnitureOutsideTheRoom", kHouse, "\"at\": [3.2, 3.0]", "\"at\": [30, 3.0]", "sticks out"},
     {"TaskNameTwice", kHouse, "\"name\": \"Old Magazines\"", "\"name\": \"Pizza Box Bag\"", "Pizza Box Bag"},
     {"UnknownTaskKind", kHouse, "\"kind\": \"bag\", \"name\": \"Pizza", "\"kind\": \"bog\", \"name\": \"Pizza", "bog"},
+    {"ChildrenNested10000Deep", kScene, "\"objects\": [", kChildren10k.c_str(), "nested deeper than 64"},
+    {"ChildrenNested100000Deep", kScene, "\"objects\": [", kChildren100k.c_str(), "nested deeper than 64"},
+    {"ArraysNested100000DeepInAField", kScene, "\"joyStick\": \"#joystick\"", kArrays100k.c_str(), "nested deeper than 64"},
+    {"NumberBeyondADouble", kScene, kPlayerAt.c_str(), "\"tag\": \"Player\", \"layer\": \"Player\", \"position\": [1e400,",
+     "SampleScene.json"},
+    {"PlayerPositionBeyondAFloat", kScene, kPlayerAt.c_str(), "\"tag\": \"Player\", \"layer\": \"Player\", \"position\": [1e39,",
+     "objects[2].position[0]: the number 1e+39 is too large"},
+    {"HouseNumberBeyondAFloat", kHouse, "\"wallHeight\": 2.8", "\"wallHeight\": -1e39", "wallHeight: the number -1e+39 is too large"},
     {"ProjectSyntax", "project.json", "", "{", "project.json"},
     {"ProjectNoScenes", "project.json", "\"scenes\"", "\"scenez\"", "project.json"},
 };

@@ -181,7 +181,9 @@ GameRun runGame(const GameLaunch& launch) {
 
     auto signalAt = start;
     if (launch.killAfter && launch.afterHandler) {
-        while (!catches(pid, SIGTERM) && Clock::now() - start < launch.timeLimit && running(pid)) ::usleep(500);
+        // Both quit signals: they are caught one after the other, and a slow (sanitized) start can be
+        // signalled between the two.
+        while (!(catches(pid, SIGTERM) && catches(pid, SIGINT)) && Clock::now() - start < launch.timeLimit && running(pid)) ::usleep(500);
         signalAt = Clock::now();
     }
     auto deadline = launch.killAfter ? signalAt + std::chrono::duration_cast<Clock::duration>(*launch.killAfter)

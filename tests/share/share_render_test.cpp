@@ -117,6 +117,9 @@ TEST_F(ShareRenderTest, AShareWithoutATextureSharesTheScreenOnceTheCaptureHasLan
     const auto img = th::loadImage(data / "screenshot.png");
     ASSERT_TRUE(img);
     EXPECT_TRUE(near(at(*img, 100, 600), kTeal));
+    // The game view alone: the share control's panel, the dimming and banners are interface.
+    EXPECT_TRUE(near(at(*img, 640, 480), kTeal)) << "no logo over the view";
+    EXPECT_TRUE(near(at(*img, 340, 140), kTeal)) << "no tile over the view";
 }
 
 TEST_F(ShareRenderTest, TheDialogDrawsThePictureOverAShadedGame) {

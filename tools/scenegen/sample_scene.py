@@ -448,7 +448,7 @@ def world():
                                                            backgroundColor="#cfe8f7"),
                                                       comp("AudioSource", playOnAwake=False)], [controller], tag="MainCamera", id="camera")
     player = node("Player", (2.5, 0.9, 1.5), None, [
-        comp("CharacterMover", radius=0.3, height=1.7, stepOffset=0.3, slopeLimit=45),
+        comp("CharacterMover", radius=0.3, height=1.7, stepOffset=0.3, slopeLimit=45, interpolate=True),
         comp("FirstPersonController", **player_fields()),
         comp("AudioSource", playOnAwake=False, volume=0.6),
         comp("joystickMovement", joyStick="#joystick", fixedTouchField="#touch_field"),
@@ -585,10 +585,20 @@ def overlay_first(ps):
     return True
 
 
+def save_notice():
+    # Over everything, just under the top bar: what is wrong with the player's save, if anything.
+    card = node("Card", (0, 0), (980, 104), [image("Sprites/Panel", INK, sliced=[32, 32, 32, 32], raycast=False)],
+                [node("Text", (0, 0), (940, 92), [text("", 26, "#ffffff", bold=True)], id="save_notice_text")],
+                active=False, id="save_notice_card")
+    comps = [] if "SaveNotice" in PENDING else [comp("SaveNotice", card="#save_notice_card", text="#save_notice_text", showSeconds=10)]
+    return node("Save Notice", (W / 2, H - 170), None, comps, [card])
+
+
 def scene():
     canvas = node("Canvas", (0, 0), None, [comp("Canvas")],
                   overlay_first(panels()) and (hud() + [PANELS_OVERLAY[0]] + [main_menu()] + PANELS_REST + templates()) +
-                  [node("Top Place Banner", (W / 2, H - 48 - 60), id="top_place_banner"), node("Top Place", (W / 2, H - 48), id="top_place")])
+                  [node("Top Place Banner", (W / 2, H - 48 - 60), id="top_place_banner"), node("Top Place", (W / 2, H - 48), id="top_place"),
+                   save_notice()])
     # Names of the HUD pieces the room label and progress widget use.
     for n in canvas["children"]:
         if n.get("id") == "top_panel":

@@ -244,5 +244,35 @@ TEST_F(Mover, HitsNameWhatWasTouchedAndPushLooseBodies) {
     }
 }
 
+// Moved in fixed steps (50 a second here, frames at 60), an interpolating mover is drawn between its
+// last two steps: every frame moves it on by about the same distance, none stands still; moves start
+// from where it really stands, and a jump made by game code shows at once.
+TEST_F(Mover, AnInterpolatingMoverGlidesEveryFrameBetweenSteps) {
+    floor();
+    CharacterMover* m = mover({0, 0, 0});
+    m->interpolate = true;
+    Walker* w = walker(m, {0, 0, 0});
+    frames(10);  // settled on the floor
+    w->wish = {2.6f, 0, 0};
+    const double frame = 1.0 / 60;
+    for (int i = 0; i < 12; ++i) world.frame(frame);  // under way
+    Node* n = m->node();
+    float last = n->position().x;
+    for (int i = 0; i < 60; ++i) {
+        world.frame(frame);
+        float x = n->position().x;
+        EXPECT_NEAR(x - last, 2.6f * float(frame), 0.1f * 2.6f * float(frame)) << "frame " << i;
+        EXPECT_LE(x, m->standingPosition().x + 1e-5f) << "drawn behind where it stands";
+        EXPECT_GT(x, m->standingPosition().x - 2.6f * float(kStep) - 1e-4f) << "by less than a step";
+        last = x;
+    }
+
+    w->wish = {0, 0, 0};
+    n->setPosition({-5, n->position().y, 0});
+    world.frame(frame);
+    EXPECT_NEAR(n->position().x, -5, 1e-4) << "a jump, not a glide";
+    EXPECT_NEAR(m->standingPosition().x, -5, 1e-4);
+}
+
 }  // namespace
 }  // namespace th::test
