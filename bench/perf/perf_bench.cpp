@@ -260,6 +260,9 @@ void frameWhileWalking(benchmark::State& state, bool render) {
     std::unique_ptr<bench::FloorPass> floor;
     std::vector<th::DrawRecord> records;
     if (renderer) {
+        // The render scale under test (percent; the floor stays at full resolution).
+        renderer->settings().autoRenderScale = false;
+        renderer->settings().renderScale = float(state.range(0)) / 100.0f;
         floor = std::make_unique<bench::FloorPass>();
         renderer->recordDraws(&records);
     }
@@ -322,7 +325,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
 void BM_FrameHeadless(benchmark::State& state) { frameWhileWalking(state, false); }
 void BM_FrameRendered(benchmark::State& state) { frameWhileWalking(state, true); }
 BENCHMARK(BM_FrameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1200);
-BENCHMARK(BM_FrameRendered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_FrameRendered)->ArgName("scale")->Arg(100)->Arg(75)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
 
 }  // namespace

@@ -250,6 +250,7 @@ bool RenderBackend::init(bool gles) {
 }
 
 RenderBackend::~RenderBackend() {
+    if (lastFrame_) glDeleteSync(static_cast<GLsync>(lastFrame_));
     for (auto& [img, e] : textures_) glDeleteTextures(1, &e.name);
     GLuint tex[] = {white_, flatNormal_, shadowTex_[0], shadowTex_[1]};
     glDeleteTextures(4, tex);
@@ -634,6 +635,16 @@ Image RenderBackend::readPixels(unsigned framebuffer, glm::ivec2 size) const {
         std::memcpy(&img.rgba[std::size_t(y) * stride], &rows[std::size_t(size.y - 1 - y) * stride], stride);
     for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
+}
+
+void RenderBackend::endFrame() {
+    if (lastFrame_) {
+        GLsync prev = static_cast<GLsync>(lastFrame_);
+        glClientWaitSync(prev, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(1'000'000'000));
+        glDeleteSync(prev);
+    }
+    lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
 }
 
 unsigned RenderBackend::error() const {

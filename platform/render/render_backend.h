@@ -87,6 +87,9 @@ public:
     void sweepTextures();
     // The first GL error since the last call, 0 when none.
     unsigned error() const;
+    // Marks the end of a frame's commands; waits until the frame before it is drawn. A software
+    // rasterizer otherwise queues frames (and their data) without bound when nothing paces the loop.
+    void endFrame();
 
 private:
     RenderBackend() = default;
@@ -148,6 +151,7 @@ private:
     int shadowSize_ = 0;
     unsigned framebuffer_ = 0;
     glm::ivec2 size_{0, 0};
+    void* lastFrame_ = nullptr;  // the fence after the previous frame
     unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
     glm::ivec2 sceneSize_{0, 0};
 

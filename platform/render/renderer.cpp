@@ -574,6 +574,7 @@ void Renderer::render() {
     }
     runCaptures(true);
     if (frames_ % 300 == 0) backend_->sweepTextures();
+    backend_->endFrame();
     if (!glErrorLogged_)
         if (unsigned e = backend_->error()) {
             glErrorLogged_ = true;

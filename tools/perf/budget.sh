@@ -70,7 +70,7 @@ for tag, name in (("x11:0", "off screen (`--render`)"), ("x11:1", "a window unde
             f"{launch['median_ms']:.0f} ms (before its first frame: {launch['before_first_frame_ms']:.0f} ms)",
             f"bare SDL + GL program's first frame: {launch['floor_median_ms']:.0f} ms",
             launch["median_ms"], launch["floor_median_ms"])
-rend = find("BM_FrameRendered")
+rend = find("BM_FrameRendered/scale:100")
 row(f"rendered frame 1280x720, walking in {rend['label']}, wall median",
     f"{rend['wall_median_ms']:.1f} ms",
     f"the same {rend['floor_meshes']:.0f} meshes drawn bare: {rend['floor_wall_median_ms']:.1f} ms",
@@ -79,6 +79,12 @@ row("  same, wall p99", f"{rend['wall_p99_ms']:.1f} ms", f"{rend['floor_wall_p99
     rend["wall_p99_ms"], rend["floor_wall_p99_ms"])
 row("  same, CPU of all threads, median", f"{rend['cpu_median_ms']:.1f} ms",
     f"{rend['floor_cpu_median_ms']:.1f} ms", rend["cpu_median_ms"], rend["floor_cpu_median_ms"])
+for pct in (75, 50):
+    r = find(f"BM_FrameRendered/scale:{pct}", optional=True)
+    if r:
+        row(f"  same at render scale {pct} %, wall median / p99", f"{r['wall_median_ms']:.1f} / {r['wall_p99_ms']:.1f} ms",
+            f"{r['floor_wall_median_ms']:.1f} / {r['floor_wall_p99_ms']:.1f} ms (full size)",
+            r["wall_median_ms"], r["floor_wall_median_ms"])
 for tag, name in (("0", "off screen"), ("1", "under Xvfb")):
     mem = find(f"BM_PeakMemorySession/x11:{tag}", optional=True)
     if mem:
