@@ -87,6 +87,7 @@ Node* AdOverlay::makeStrip() {
 
 void AdOverlay::buildFullScreen() {
     Node* ad = uiNode(canvas_.get(), "Full Screen Advert", kScreen * 0.5f, kScreen);
+    ad->getComponent<th::UiRect>()->stretchToParent();  // the whole screen, whatever its shape
     image(ad, kAdBackground);
     ad->addComponent<th::Button>()->addListener([alive = alive_] {
         if (AdOverlay* self = *alive) self->network_.tapFullScreen();
@@ -96,6 +97,9 @@ void AdOverlay::buildFullScreen() {
     countdown_ = label(ad, "Countdown", {0, -90}, {600, 60}, "", 32, kBadgeColor, true);
 
     Node* close = uiNode(ad, "Close", {kScreen.x * 0.5f - 110, kScreen.y * 0.5f - 60}, {180, 72});
+    auto* closeRect = close->getComponent<th::UiRect>();
+    closeRect->anchorMin = closeRect->anchorMax = {1, 1};
+    closeRect->safeArea = true;
     image(close, kCloseColor);
     close->addComponent<th::Button>()->addListener([alive = alive_] {
         if (AdOverlay* self = *alive) self->network_.closeFullScreen();
@@ -118,7 +122,9 @@ void AdOverlay::sync() {
         const Vec2 size = Vec2(float(b.size.width), float(b.size.height)) * kDpToReference;
         const float y = b.position == th::AdPosition::Top ? kScreen.y - size.y * 0.5f : size.y * 0.5f;
         n->setLocalPosition({kScreen.x * 0.5f, y, 0});
-        n->getComponent<th::UiRect>()->size = size;
+        auto* rect = n->getComponent<th::UiRect>();
+        rect->size = size;
+        rect->anchorMin = rect->anchorMax = {0.5f, b.position == th::AdPosition::Top ? 1.0f : 0.0f};  // at its edge
         n->child(0)->setLocalPosition({-size.x * 0.5f + 30, 0, 0});
         n->child(1)->setLocalPosition({22, 0, 0});
         n->child(1)->getComponent<th::UiRect>()->size = {size.x - 60, size.y};

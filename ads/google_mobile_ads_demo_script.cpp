@@ -5,6 +5,7 @@
 #include "ads/ad_overlay.h"
 #include "ads/ads_script.h"
 #include "game/global_values.h"
+#include "platform/core/float_text.h"
 #include "platform/core/log.h"
 
 namespace game {
@@ -27,9 +28,7 @@ TH_DEFINE_TYPE(GoogleMobileAdsDemoScript) {
 namespace {
 // A double in its shortest exact form: 10 -> "10", 2.5 -> "2.5".
 std::string formatAmount(double v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+    return th::shortestText(v);
 }
 
 void adLog(const std::string& line) { th::Log::info(line); }

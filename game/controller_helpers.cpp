@@ -19,11 +19,12 @@ Node* rayCastSript::player() const {
 Node* rayCastSript::mainCamera() const { return node()->parent(); }
 
 void rayCastSript::playSound(const char* resourcePath) {
-    if (prefs().getInt("Sound") != 1) return;
     Node* cam = mainCamera();
     auto* source = cam ? cam->getComponent<th::AudioSource>() : nullptr;
     if (!source) return;
-    source->clip = th::ResourceRef<th::AudioClip>(resourcePath);
+    th::ResourceRef<th::AudioClip> clip(resourcePath);
+    if (prefs().getInt("Sound") != 1) return source->playMuted(clip);  // silent, though still recorded
+    source->clip = std::move(clip);
     source->play();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/store/store.h"
+#include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/scroll.h"
 
@@ -138,7 +139,8 @@ void rayCastSript::EscapeResponse() {
         play();
         return;
     }
-    if (shown(BucketPurchaseConfirmation)) getBucket();
+    if (shown(RestartConfoPanel)) CancelRestart();
+    else if (shown(BucketPurchaseConfirmation)) getBucket();
     else if (shown(pauseScreenPanel)) pauseResumeButton();
     else if (shown(settingsPanel)) settingsBtn();
     else if (shown(tabScreeenPanel)) tabBtn();
@@ -165,6 +167,7 @@ void rayCastSript::Reset() {
         for (std::size_t i = 0; i < screen->childCount(); ++i) world().destroy(screen->child(i));
     emails.clear();
     if (currHouse) world().destroy(currHouse.get());
+    show(BucketPurchaseConfirmation, false);  // nothing to buy a bucket for until the next house
     is_Casting = true;
     emailGenerated = true;
 }
@@ -178,8 +181,29 @@ void rayCastSript::mainMenuButton() {
     is_Casting = false;
 }
 
+void rayCastSript::AskRestart() {
+    ClickSound();
+    Node* panel = RestartConfoPanel.get();
+    if (!panel) {
+        th::Log::error("rayCastSript: no RestartConfoPanel; the save is not wiped without asking");
+        return;
+    }
+    panel->setActive(true);
+    if (Node* card = panel->child(0)) {
+        card->setLocalScale(th::Vec3(0.0f));
+        if (auto* tweens = world().service<th::Tweens>()) tweens->scale(card, th::Vec3(1.0f), 0.1).ease(th::Ease::Spring);
+    }
+}
+
+void rayCastSript::CancelRestart() {
+    ClickSound();
+    show(RestartConfoPanel, false);
+}
+
 void rayCastSript::Restart() {
     prefs().deleteAll();
+    // At once: a kill in the next moment must not bring the old progress back.
+    prefs().commit();
     GlobalValues::isGameRestart = true;
     world().loadScene("SampleScene");
 }

@@ -69,6 +69,7 @@ public:
     int bucketPrice = 50;
     Ref<Node> BucketPurchaseConfirmation;
     Ref<Node> paintCoinsPopup;
+    Ref<Node> noRoomPopup;  // tells the player there is no room in view for a bought bucket (scene)
     Ref<th::Text> Cash;
     Ref<Node> dirt_Cleaning_PS;
     th::ResourceRef<th::Texture> RepaiedWallTexture;
@@ -103,6 +104,7 @@ public:
 
     // ---- panels and in-game HUD ----
     Ref<Node> MainMenu, pauseScreenPanel, settingsPanel, tabScreeenPanel, ExitConfoPanel;
+    Ref<Node> RestartConfoPanel;  // "Start over?" over the settings; child 0 is its card (scene)
     Ref<Node> BackgroundOverlay, LoadingScreen, instructionPanel;
     Ref<Node> joyStickPanel, toolsPanel, touchFieldPanel, exitButton, tabButton, roomName;
     Ref<Node> pauseButton;  // the HUD's pause control: what the back key does, for phones without one
@@ -131,6 +133,9 @@ public:
     void EscapeResponse();
     void Reset();
     void mainMenuButton();
+    // The settings' restart control asks first; only "Start over" (Restart) wipes the save.
+    void AskRestart();
+    void CancelRestart();
     void Restart();
     void Exit();
     const std::string& CurrentHouse() const { return HouseName; }
@@ -195,6 +200,7 @@ public:
     void getBucket();
     void BuyBucket();
     void HidePaintCoinsPopup();
+    void HideNoRoomPopup();
 
     // ---- furniture turning and doors (world/) ----
     void RotateRight(bool isRotateRight);
@@ -257,7 +263,7 @@ public:
     th::Store& prefs() const;
     Node* player() const;        // the controller's parent's parent
     Node* mainCamera() const;    // the controller's parent
-    void playSound(const char* resourcePath);  // on the main camera's source when the stored "Sound" is 1
+    void playSound(const char* resourcePath);  // on the main camera's source, muted unless the stored "Sound" is 1
 };
 
 }  // namespace game

@@ -45,6 +45,7 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.field("bucketPrice", &rayCastSript::bucketPrice);
     t.field("BucketPurchaseConfirmation", &rayCastSript::BucketPurchaseConfirmation);
     t.field("paintCoinsPopup", &rayCastSript::paintCoinsPopup);
+    t.field("noRoomPopup", &rayCastSript::noRoomPopup);
     t.field("Cash", &rayCastSript::Cash);
     t.field("dirt_Cleaning_PS", &rayCastSript::dirt_Cleaning_PS);
     t.field("RepaiedWallTexture", &rayCastSript::RepaiedWallTexture);
@@ -90,6 +91,7 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.field("settingsPanel", &rayCastSript::settingsPanel);
     t.field("tabScreeenPanel", &rayCastSript::tabScreeenPanel);
     t.field("ExitConfoPanel", &rayCastSript::ExitConfoPanel);
+    t.field("RestartConfoPanel", &rayCastSript::RestartConfoPanel);
     t.field("BackgroundOverlay", &rayCastSript::BackgroundOverlay);
     t.field("LoadingScreen", &rayCastSript::LoadingScreen);
     t.field("instructionPanel", &rayCastSript::instructionPanel);
@@ -127,6 +129,8 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.method("EscapeResponse", &rayCastSript::EscapeResponse);
     t.method("Reset", &rayCastSript::Reset);
     t.method("mainMenuButton", &rayCastSript::mainMenuButton);
+    t.method("AskRestart", &rayCastSript::AskRestart);
+    t.method("CancelRestart", &rayCastSript::CancelRestart);
     t.method("Restart", &rayCastSript::Restart);
     t.method("Exit", &rayCastSript::Exit);
     t.method("DetectObjects", &rayCastSript::DetectObjects);
@@ -167,6 +171,7 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.method("getBucket", &rayCastSript::getBucket);
     t.method("BuyBucket", &rayCastSript::BuyBucket);
     t.method("HidePaintCoinsPopup", &rayCastSript::HidePaintCoinsPopup);
+    t.method("HideNoRoomPopup", &rayCastSript::HideNoRoomPopup);
     t.method("RotateRight", &rayCastSript::RotateRight);
     t.method("Rotation", &rayCastSript::Rotation);
     t.method("RotateCompleted", &rayCastSript::RotateCompleted);

@@ -1,5 +1,7 @@
 // Saving and loading the task progress of the house and job in play. Keys are built from HouseName and
 // OpenedEmail at the moment of each access.
+#include <algorithm>
+
 #include "jobs/task_lists.h"
 #include "platform/core/log.h"
 #include "platform/store/store.h"
@@ -8,6 +10,9 @@
 namespace game {
 
 namespace {
+// Stored room lists are read up to the house's number of objects, and never cut below this.
+constexpr std::size_t kMinStoredRooms = 64;
+
 void saveCounters(rayCastSript& c) {
     th::Store& s = c.prefs();
     s.setInt(progress::totalTaskDoneKey(c.HouseName, c.OpenedEmail), c.taskDone);
@@ -28,6 +33,16 @@ void loadCategory(rayCastSript& c, TaskCategory category) {
     progress::LoadedCategory loaded = progress::loadCategory(c.prefs(), c.HouseName, category, c.OpenedEmail);
     if (!loaded.present) return;
     if (loaded.repair.any()) th::Log::warn(progress::describeRepair(loaded.repair, loaded.roomKey));
+    // A house has no more rooms than objects; a much longer stored list is not this house's, and a
+    // row for each entry would take seconds to build.
+    const std::size_t cap = std::max<std::size_t>(kMinStoredRooms, c.currHouse ? c.currHouse->childCount() : 0);
+    if (loaded.lists.rooms.size() > cap) {
+        th::Log::warn("Saved task lists under " + loaded.roomKey + " hold " + std::to_string(loaded.lists.rooms.size()) +
+                      " rooms, more than the house can have; only the first " + std::to_string(cap) + " are read");
+        loaded.lists.rooms.resize(cap);
+        loaded.lists.counts.resize(cap);
+        loaded.lists.done.resize(cap);
+    }
     TaskLists l = listsOf(c, category);
     l.rooms.insert(l.rooms.end(), loaded.lists.rooms.begin(), loaded.lists.rooms.end());
     l.counts.insert(l.counts.end(), loaded.lists.counts.begin(), loaded.lists.counts.end());

@@ -33,7 +33,10 @@ void rayCastSript::ThrowTrash(Node* bag) {
 
 void rayCastSript::DestroyTrash(Node* bag) {
     if (!bag || leavingPlay(*bag)) return;
-    if (Sound && TrashAudio) TrashAudio->play();
+    if (TrashAudio) {
+        if (Sound) TrashAudio->play();
+        else TrashAudio->playMuted(TrashAudio->clip);
+    }
     std::string room = roomOf(*bag);
     RoomTally(TaskCategory::Trash, room);
     bag->setActive(false);

@@ -20,6 +20,8 @@ namespace {
 
 // At most one offer for every house but the own one.
 std::size_t emailCap(const rayCastSript& c) { return c.houses.empty() ? 0 : c.houses.size() - 1; }
+// Stored emails are read up to the cap, and never cut below this.
+constexpr std::size_t kMinStoredEmails = 16;
 
 // Row r of a sender table, or the empty value when the table is shorter.
 template <class T>
@@ -144,7 +146,16 @@ void rayCastSript::CreateEmailUI(Email& email) {
 }
 
 void rayCastSript::LoadEmails() {
-    for (const progress::StoredEmail& stored : progress::readEmails(prefs())) {
+    // One email comes for each house but the own; a store holding many more is not this game's
+    // (a build with more houses may leave a few), and a list item for each would take seconds and
+    // much memory.
+    const std::size_t limit = std::max(emailCap(*this), kMinStoredEmails);
+    std::size_t unread = 0;
+    const auto storedEmails = progress::readEmails(prefs(), limit, &unread);
+    if (unread > 0)
+        th::Log::warn("rayCastSript: " + std::to_string(unread) + " stored emails beyond the " + std::to_string(limit) +
+                      " the game can hold are left unread");
+    for (const progress::StoredEmail& stored : storedEmails) {
         Email e;
         e.spriteIndex = stored.spriteIndex;
         e.HouseIndex = stored.houseIndex;

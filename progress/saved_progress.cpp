@@ -37,12 +37,19 @@ std::optional<StoredEmail> readEmail(const th::Store& store, std::int32_t n) {
     return e;
 }
 
-std::vector<StoredEmail> readEmails(const th::Store& store) {
+std::vector<StoredEmail> readEmails(const th::Store& store, std::size_t limit, std::size_t* unread) {
     std::vector<StoredEmail> out;
-    for (std::int32_t n = 0; n < std::numeric_limits<std::int32_t>::max(); ++n) {
+    std::int32_t n = 0;
+    for (; n < std::numeric_limits<std::int32_t>::max() && out.size() < limit; ++n) {
         auto e = readEmail(store, n);
         if (!e) break;
         out.push_back(std::move(*e));
+    }
+    if (unread) {
+        // Only counted: a key test each, nothing decoded.
+        *unread = 0;
+        if (out.size() == limit)
+            for (; n < std::numeric_limits<std::int32_t>::max() && store.hasKey(emailSpriteIndexKey(n)); ++n) ++*unread;
     }
     return out;
 }

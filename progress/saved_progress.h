@@ -2,6 +2,7 @@
 // Reading and writing the encoded values through the save store: a category's three lists and the
 // stored emails. Nothing here commits; the callers decide the commit points.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,8 +44,10 @@ struct StoredEmail {
 
 // Email n, or nothing when "Email Sprite Index" + n is absent. Missing other keys read as 0 and "".
 std::optional<StoredEmail> readEmail(const th::Store& store, std::int32_t n);
-// Emails 0, 1, 2, ... up to the first n without a sprite index key.
-std::vector<StoredEmail> readEmails(const th::Store& store);
+// Emails 0, 1, 2, ... up to the first n without a sprite index key, at most limit of them; *unread
+// (when given) is set to how many more are stored after those.
+std::vector<StoredEmail> readEmails(const th::Store& store, std::size_t limit = std::numeric_limits<std::int32_t>::max(),
+                                    std::size_t* unread = nullptr);
 // *lossy as for encodeEmail.
 void writeEmail(th::Store& store, std::int32_t n, const StoredEmail& email, bool* lossy = nullptr);
 

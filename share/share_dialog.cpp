@@ -69,6 +69,7 @@ void ShareDialogPresenter::build() {
     root_ = root;
 
     Node* shade = uiNode(root, "Shade", {640, 360}, {1280, 720});
+    shade->getComponent<th::UiRect>()->stretchToParent();
     image(shade, kShade);  // takes every touch, so nothing behind the dialog reacts
     Node* panel = uiNode(shade, "Panel", {0, 0}, {820, 520});
     image(panel, kPanel, "Sprites/Panel", 32);

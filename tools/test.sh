@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once normally, once under ASan + UBSan; and
-# builds the game once in Release. Warnings are errors in all three builds.
+# Installs what is missing, builds, and runs every test: once normally, in the browser build (Chromium,
+# TH_SKIP_WEB=1 leaves it out), once under ASan + UBSan; and builds the game once in Release. Warnings
+# are errors in the three desktop builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -10,6 +11,9 @@ export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTH_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+# The browser build, played in Chromium with real touches, and the console scripts in it.
+[ "${TH_SKIP_WEB:-0}" = 1 ] || tools/web/test.sh
 
 # The README's play command, headless, in this checkout: it must start the game and play the boot
 # script to the letter (it reuses build/, so it costs seconds).

@@ -31,6 +31,7 @@ void rayCastSript::openPanel(Node* panel) {
     showEach({instructionPanel.get(), pauseButton.get()}, false);
     PutRateCardAway();
     is_Casting = false;
+    show(BucketPurchaseConfirmation, false);  // goes with the tools it was opened from
     showMenuItems(*this, false);
     if (!panel) return;
     panel->setActive(true);

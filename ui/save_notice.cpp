@@ -8,6 +8,12 @@ TH_DEFINE_TYPE(SaveNotice) {
     t.field("card", &SaveNotice::card);
     t.field("text", &SaveNotice::text);
     t.field("showSeconds", &SaveNotice::showSeconds);
+    t.method("Dismiss", &SaveNotice::Dismiss);
+}
+
+void SaveNotice::Dismiss() {
+    if (card) card->setActive(false);
+    hideAt_ = -1;
 }
 
 void SaveNotice::update() {

@@ -13,9 +13,10 @@ class SaveNotice : public th::Component {
 public:
     th::Ref<th::Node> card;  // (scene) shown while there is something to tell
     th::Ref<th::Text> text;  // (scene) the notice itself
-    float showSeconds = 10;  // (scene) how long each new notice stays up; 0 keeps it up
+    float showSeconds = 12;  // (scene) how long each new notice stays up; 0 keeps it up
 
     void update() override;
+    void Dismiss();  // puts the card away until the next notice (bound to a tap on it)
 
 private:
     std::uint32_t seenSerial_ = 0;

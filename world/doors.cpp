@@ -28,8 +28,10 @@ void rayCastSript::OpenDoor(Node* door) {
     if (!click || uiControlSelected()) return;
     click = false;
     Node* handle = door->child(0) ? door->child(0)->child(0) : nullptr;
-    if (Sound)
-        if (th::AudioSource* source = (shut ? OpenDoorAudio : CloseDoorAudio).get()) source->play();
+    if (th::AudioSource* source = (shut ? OpenDoorAudio : CloseDoorAudio).get()) {
+        if (Sound) source->play();
+        else source->playMuted(source->clip);
+    }
     auto* tweens = world().service<th::Tweens>();
     if (!tweens) return;
     // A trigger while it swings, so it never shoves the player; ToggleName makes it solid again.

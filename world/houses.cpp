@@ -16,6 +16,10 @@ namespace th {
 namespace {
 using namespace house_detail;
 
+// The house's shell (walls, floors, ceilings, windows) sits on a layer the view ray sees: untagged, it
+// stops the ray and clears the prompt, so no task is done through a wall.
+constexpr const char* kShellLayer = "Objects";
+
 // A texture set a room's floor, walls or ceiling can be made of.
 struct Finish {
     const char* name;
@@ -338,10 +342,14 @@ private:
         Json floor = meshObject("Floor", {r.w / 2, -0.05f, r.d / 2}, {r.w, 0.1f, r.d}, "Box",
                                 tiled(r.floor, r.w, r.d));
         floor["tag"] = "Floor";
+        floor["layer"] = kShellLayer;
         floor["components"].push_back(unitCollider());
         kids.push_back(floor);
-        kids.push_back(meshObject("Ceiling", {r.w / 2, r.h + 0.05f, r.d / 2}, {r.w, 0.1f, r.d}, "Box",
-                                  tiled(r.ceiling, r.w, r.d)));
+        Json ceiling = meshObject("Ceiling", {r.w / 2, r.h + 0.05f, r.d / 2}, {r.w, 0.1f, r.d}, "Box",
+                                  tiled(r.ceiling, r.w, r.d));
+        ceiling["layer"] = kShellLayer;
+        ceiling["components"].push_back(unitCollider());
+        kids.push_back(ceiling);
         kids.push_back(
             {{"name", "Volume"},
              {"layer", "Rooms"},
@@ -360,6 +368,7 @@ private:
                     runsAlongX(side) ? Vec3(s1 - s0, y1 - y0, r.half()) : Vec3(r.half(), y1 - y0, s1 - s0);
                 Json wall = meshObject(r.claim(r.freshName(base, false), r.where), c, size, "Box",
                                        tiled(r.wall, s1 - s0, y1 - y0));
+                wall["layer"] = kShellLayer;
                 wall["components"].push_back(unitCollider());
                 kids.push_back(wall);
                 float k0 = std::max(s0, r.faceMin()), k1 = std::min(s1, r.faceMax(side));
@@ -405,6 +414,7 @@ private:
         Json window = partJson(group("", r.facePoint(side, s, 0, 0), parts));
         window["name"] = r.claim(r.freshName(sideTitle(side) + " Window", false), r.where);
         window["rotation"] = vecJson({0, yawFacing(inward(side)), 0});
+        window["layer"] = kShellLayer;
         window["components"] =
             Json::array({boxCollider({0, sill + wh / 2, back}, {ww, wh, r.half()}, false)});
         r.children.push_back(window);
@@ -445,7 +455,9 @@ private:
         Json leaf = partJson(group(door.leaf, {-w / 2 + 0.02f, 0, 0}, leafParts));
         leaf["tag"] = "Door";
         leaf["layer"] = "Objects";
-        leaf["components"] = Json::array({boxCollider({lw / 2, 0.02f + lh / 2, 0}, {lw, lh, thick}, false)});
+        // The shut leaf's collider fills the whole doorway, the hair of air round the drawn leaf included,
+        // so a shut door stops the view ray and nothing is done through its cracks.
+        leaf["components"] = Json::array({boxCollider({w / 2 - 0.02f, h / 2, 0}, {w, h, thick}, false)});
 
         float depth = r.t + 0.03f;
         Json frame =

@@ -7,7 +7,8 @@
 //
 // The result is the house root (named after the house, inactive: a template) whose children are the
 // rooms. Each room object is named after the room and holds its floor (tag "Floor"), ceiling, walls cut
-// around doors and windows, its volume ("Volume": a trigger box on layer "Rooms"), furniture, task
+// around doors and windows (floor, ceiling, walls and windows on layer "Objects", so they stop the view
+// ray), its volume ("Volume": a trigger box on layer "Rooms"), furniture, task
 // objects (direct children, so parent = room and grandparent = house) and the doors it declares.
 
 #include "platform/core/math.h"

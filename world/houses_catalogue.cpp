@@ -153,7 +153,7 @@ Box3 Item::bounds() const {
 namespace {
 
 constexpr Rgba kWhite = hex(0xffffff), kOffWhite = hex(0xf4f1ea), kCream = hex(0xfbf6ea);
-constexpr Rgba kWoodDark = hex(0x6b4a34), kWoodLight = hex(0xd9b48a), kBrass = hex(0xd4a84b);
+constexpr Rgba kWoodDark = hex(0x6b4a34), kBrass = hex(0xd4a84b);
 constexpr Rgba kChrome = hex(0xc9d1d8), kCharcoal = hex(0x2b2b30), kMustard = hex(0xf2c14e);
 constexpr Rgba kCoral = hex(0xe07a5f), kSage = hex(0x8fbfa8), kTeal = hex(0x4d908e), kNavy = hex(0x3d5a80);
 constexpr Rgba kPink = hex(0xf28482), kSky = hex(0x9ec5e8), kLeaf = hex(0x5c9e4f), kWarmGlow = hex(0xffd9a0);

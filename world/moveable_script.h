@@ -10,7 +10,7 @@
 
 namespace th {
 class Collider;
-class Material;
+struct Material;
 class MeshRenderer;
 class Rigidbody;
 }  // namespace th

@@ -25,7 +25,7 @@ void BucketScript::onEnable() {
 }
 
 void BucketScript::onCollisionEnter(const th::Collision& c) {
-    if (c.node && c.node->compareTag("Floor")) Detected = true;
+    if (justBought && c.node && c.node->compareTag("Floor")) Detected = true;
 }
 
 void BucketScript::update() {
@@ -40,6 +40,7 @@ void BucketScript::update() {
     if (c && c->click) {
         rayCastSript::is_Casting = true;
         Detected = false;
+        justBought = false;
         c->placingBucket = nullptr;
         c->click = false;
         show(c->toolsPanel, true);
@@ -56,6 +57,7 @@ TH_DEFINE_TYPE(BucketScript) {
     t.field("camTransform", &BucketScript::camTransform);
     t.field("rayCaster", &BucketScript::rayCaster);
     t.field("Detected", &BucketScript::Detected);
+    t.field("justBought", &BucketScript::justBought);
     t.method("Move", &BucketScript::Move);
 }
 

@@ -6,8 +6,8 @@ namespace game {
 
 class rayCastSript;
 
-// On a plaster bucket (tag "Bucket", with a rigid body). Once it lands on a floor (tag "Floor") the
-// player steers it by dragging the view until the next tap; meanwhile the view ray and the tools
+// On a plaster bucket (tag "Bucket", with a rigid body). Once a bucket just bought lands on a floor
+// (tag "Floor") the player steers it by dragging the view until the next tap; meanwhile the view ray and the tools
 // are off.
 class BucketScript : public th::Component {
     TH_COMPONENT(BucketScript, th::Component)
@@ -17,6 +17,9 @@ public:
     th::Ref<th::Node> camTransform;
     th::Ref<rayCastSript> rayCaster;
     bool Detected = false;  // being placed: set on landing, cleared by the placing tap
+    // Set by the purchase on a bucket just bought: only its first landing on a floor starts placing, so
+    // a placed bucket pushed over into the next room's floor (or a house's own bucket) is not.
+    bool justBought = false;
 
     // One steering step: the bucket's velocity follows the look rotation, flat on the floor.
     void Move();

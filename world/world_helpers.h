@@ -5,7 +5,7 @@
 #include "platform/core/world.h"
 
 namespace th {
-class Material;
+struct Material;
 }
 
 namespace game {

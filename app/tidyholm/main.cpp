@@ -1,10 +1,13 @@
-// Tidyholm: the desktop and headless front ends of the game.
+// Tidyholm: the game's executable (the desktop and headless front ends; the browser's in a browser build).
 #include <cmath>
 #include <iostream>
 
 #include "game/game_types.h"
 #include "platform/app/app.h"
 #include "platform/app/quit_signals.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/app/browser.h"
+#endif
 #include "platform/physics/collider.h"
 #include "player/first_person_controller.h"
 #include "platform/services/share.h"
@@ -57,6 +60,16 @@ int main(int argc, char** argv) {
     }
     th::registerEngineTypes();
     game::registerGameTypes();
+#ifdef __EMSCRIPTEN__
+    // The page's animation frames go on calling the game after main returns: it lives on the heap. A
+    // console script (--headless) runs to its end right here, as on the desktop.
+    th::App& app = *new th::App(*options);
+    th::installHouseExpander(app.sceneFiles());
+    app.lookAtHandler = [&app](th::Node& target, std::string& err) { return lookAt(app.world(), target, err); };
+    int status = app.run();
+    if (options->headless) th::browserRunEnded(status);
+    return status;
+#else
     th::App app(*options);
     th::installHouseExpander(app.sceneFiles());
     app.lookAtHandler = [&app](th::Node& target, std::string& err) { return lookAt(app.world(), target, err); };
@@ -66,4 +79,5 @@ int main(int argc, char** argv) {
     int status = app.run();
     th::ShareSheet::setPresenter(nullptr);
     return status;
+#endif
 }

@@ -3,8 +3,13 @@
 #include "platform/app/front_end.h"
 #include "platform/app/quit_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <charconv>
 #include <cstring>
+#include <random>
 #include <strings.h>
 #include <fstream>
 #include <iostream>
@@ -57,9 +62,38 @@ struct App::Modules {
 };
 
 const char* AppOptions::usage() {
-    return "usage: tidyholm [--headless [--script FILE|-] [--render]] [--data-dir DIR] [--seed N] [--dt SECONDS]\n"
+    return "usage: tidyholm [--headless [--render]] [--script FILE|-] [--data-dir DIR] [--seed N] [--dt SECONDS]\n"
            "                [--size WxH] [--safe-area L,T,R,B] [--content DIR] [--frames N]\n";
 }
+
+namespace {
+// A whole decimal number in [lo, hi]: "abc", "-5" for a count, "12x" and out-of-range values are refused.
+template <class T>
+bool readNumber(const char* v, T lo, T hi, T& out) {
+    const char* end = v + std::strlen(v);
+    auto r = std::from_chars(v, end, out);
+    return *v && r.ec == std::errc() && r.ptr == end && out >= lo && out <= hi;
+}
+
+// A data folder must be a folder that exists or can be made, and the game must be able to write there,
+// unless it already holds a save (which may then be read only).
+bool checkDataDir(const std::filesystem::path& dir, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string name = "--data-dir " + dir.string();
+    fs::file_status st = fs::status(dir, ec);
+    if (fs::exists(st) && !fs::is_directory(st)) return error = name + " is not a folder", false;
+    if (!fs::exists(st) && (fs::create_directories(dir, ec), ec))
+        return error = name + " cannot be made: " + ec.message(), false;
+    if (fs::exists(dir / "save.db", ec)) return true;
+    fs::path probe = dir / (".tidyholm-write-test-" + std::to_string(::getpid()));
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return error = name + " cannot hold a save: " + std::strerror(errno), false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+}  // namespace
 
 std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& error) {
     AppOptions o;
@@ -72,6 +106,10 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
             }
             return argv[++i];
         };
+        auto bad = [&](const std::string& what) {
+            error = a + " needs " + what + ", not \"" + argv[i] + "\"";
+            return std::nullopt;
+        };
         if (a == "--headless") {
             o.headless = true;
         } else if (a == "--render") {
@@ -80,6 +118,7 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
             const char* v = value("a file or -");
             if (!v) return std::nullopt;
             o.script = v;
+            if (o.script != "-" && std::filesystem::is_directory(o.script)) return bad("a file, not a folder");
         } else if (a == "--data-dir") {
             const char* v = value("a folder");
             if (!v) return std::nullopt;
@@ -90,28 +129,25 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
             o.contentDir = v;
         } else if (a == "--seed") {
             const char* v = value("a number");
+            std::uint64_t seed = 0;
             if (!v) return std::nullopt;
-            char* end = nullptr;
-            o.seed = std::strtoull(v, &end, 10);
-            if (!*v || *end) return error = "--seed needs a number", std::nullopt;
+            if (!readNumber<std::uint64_t>(v, 0, UINT64_MAX, seed)) return bad("a number from 0 to 18446744073709551615");
+            o.seed = seed;
         } else if (a == "--dt") {
             const char* v = value("seconds");
             if (!v) return std::nullopt;
-            char* end = nullptr;
-            o.dt = std::strtod(v, &end);
-            if (!*v || *end || !(o.dt > 0 && o.dt <= 1)) return error = "--dt needs seconds in (0, 1]", std::nullopt;
+            if (!readNumber(v, kMinDt, 1.0, o.dt)) return bad("seconds from 0.0001 to 1");
         } else if (a == "--frames") {
             const char* v = value("a count");
             if (!v) return std::nullopt;
-            o.maxFrames = std::atoi(v);
+            if (!readNumber(v, 0, kMaxFrames, o.maxFrames)) return bad("a count from 0 to " + std::to_string(kMaxFrames));
         } else if (a == "--size") {
             const char* v = value("WxH");
             if (!v) return std::nullopt;
-            int w = 0, h = 0;
-            if (std::sscanf(v, "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
-                return error = "--size needs WxH, e.g. 1280x720", std::nullopt;
-            o.width = w;
-            o.height = h;
+            const char* x = std::strchr(v, 'x');
+            std::string w = x ? std::string(v, x) : std::string();
+            if (!x || !readNumber(w.c_str(), 64, 8192, o.width) || !readNumber(x + 1, 64, 8192, o.height))
+                return bad("WxH from 64x64 to 8192x8192, e.g. 1280x720");
         } else if (a == "--safe-area") {
             const char* v = value("L,T,R,B");
             if (!v) return std::nullopt;
@@ -129,7 +165,7 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
             return std::nullopt;
         }
     }
-    if (!o.script.empty() && !o.headless) return error = "--script needs --headless", std::nullopt;
+    if (!o.dataDir.empty() && !checkDataDir(o.dataDir, error)) return std::nullopt;
     return o;
 }
 
@@ -142,13 +178,17 @@ std::uint64_t AppOptions::randomSeed() const {
 
 App::App(AppOptions options) : options_(std::move(options)) {
     if (options_.contentDir.empty()) options_.contentDir = TH_DEFAULT_CONTENT_DIR;
-    Random::seed(options_.randomSeed());
+    const std::uint64_t seed = options_.randomSeed();
+    Random::seed(seed);
+    if (!options_.seed && !options_.headless)  // so that a desktop game can be played again exactly
+        Log::info("random seed " + std::to_string(seed) + " (--seed " + std::to_string(seed) + " plays it again)");
     if (!options_.dataDir.empty()) AppServices::setDataFolder(options_.dataDir);
     AppServices::settings() = ServiceSettings::load(options_.contentDir / "settings/app.json");
-    if (options_.headless) AppServices::settings().urlOpenMode = UrlOpenMode::Record;
+    const bool scripted = options_.headless || !options_.script.empty();
+    if (scripted) AppServices::settings().urlOpenMode = UrlOpenMode::Record;  // a test opens no browser
     Resources::setRoots({options_.contentDir, TH_DEFAULT_GENERATED_DIR});
     AdSettings ads = AdSettings::load(options_.contentDir / "settings/ads.json");
-    if (options_.headless && ads.autoCloseSeconds <= 0) ads.autoCloseSeconds = 2.0;  // no one to press close
+    if (scripted && ads.autoCloseSeconds <= 0) ads.autoCloseSeconds = 2.0;  // no one to press close
     AdNetwork::shared().configure(ads);
     world_ = std::make_unique<World>();
     scenes_ = std::make_unique<SceneFiles>(options_.contentDir);
@@ -256,6 +296,16 @@ int App::runScript(std::istream& script, std::ostream& out) {
     return status;
 }
 
+int App::runScriptFile(std::ostream& out) {
+    if (options_.script == "-") return runConsole(std::cin, out);
+    std::ifstream in(options_.script);
+    if (!in || std::filesystem::is_directory(options_.script)) {
+        out << "ERROR: cannot read " << options_.script << "\n";
+        return 2;
+    }
+    return runConsole(in, out);
+}
+
 int App::runConsole(std::istream& script, std::ostream& out) {
     Console console(*this, out);
     int status = console.run(script);
@@ -275,7 +325,11 @@ void App::frame(double dt) {
 }
 
 void App::step() {
-    frame(options_.dt);
+    if (frameDriver_) {
+        lastFrameTime_ = std::max(frameDriver_(), 1e-6);
+    } else {
+        frame(options_.dt);
+    }
     if (!scenes_->lastError().empty() && !sceneError_) {
         sceneError_ = true;
         AppServices::requestQuit();
@@ -283,6 +337,7 @@ void App::step() {
 }
 
 Display* App::display() { return modules_->display.get(); }
+const AudioSystem* App::audio() { return modules_->audio.get(); }
 Screen& App::screen() { return modules_->screen; }
 
 void App::applyScreen() {
@@ -329,10 +384,16 @@ bool App::key(const std::string& name, bool down) {
     return true;
 }
 
-std::optional<Vec2> App::screenCenter(Node& n) {
+std::optional<ConsoleHost::ScreenRect> App::screenRect(Node& n) {
     if (!n.getComponent<UiRect>() && !n.getComponent<Graphic>()) return std::nullopt;
     Rect r = uiRectOf(n);
-    return uiToScreen(modules_->input->uiSpace(), (r.min + r.max) * 0.5f);
+    const UiSpace& s = modules_->input->uiSpace();
+    return ScreenRect{uiToScreen(s, r.min), uiToScreen(s, r.max)};
+}
+
+ConsoleHost::TouchReach App::touchReach(Node& n, Vec2 screenPos) {
+    Vec2 at = screenToUi(modules_->input->uiSpace(), screenPos);
+    return {modules_->ui->raycast(at), modules_->ui->clippedBy(n, at)};
 }
 
 std::optional<std::string> App::textOf(Node& n) {

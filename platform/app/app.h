@@ -10,7 +10,7 @@
 
 #include "platform/app/console.h"
 #include "platform/core/world.h"
-#include "platform/render/ui_space.h"
+#include "platform/core/ui_space.h"
 
 namespace th {
 
@@ -21,11 +21,14 @@ class Screen;
 class Store;
 
 struct AppOptions {
+    static constexpr int kMaxFrames = 10'000'000;
+    static constexpr double kMinDt = 1e-4;
+
     bool headless = false;
-    std::string script;                  // headless: a script file, "-" for standard input
+    std::string script;                  // a console script file, "-" for standard input
     std::filesystem::path dataDir;       // empty: the normal persistent data folder
     std::optional<std::uint64_t> seed;   // --seed N; see randomSeed
-    double dt = 1.0 / 60.0;              // headless frame time
+    double dt = 1.0 / 60.0;              // headless frame time, kMinDt to 1 s
     int width = 1280, height = 720;
     std::optional<Insets> safeArea;      // simulated safe-area insets, screen pixels (else the platform's)
     bool render = false;                 // headless: render off screen (for screenshots)
@@ -53,6 +56,8 @@ public:
     int runScript(std::istream& script, std::ostream& out);
     // Runs a console script on the loaded game (a front end's part of runScript); returns its status.
     int runConsole(std::istream& script, std::ostream& out);
+    // The same for the script file of the options ("-": standard input).
+    int runScriptFile(std::ostream& out);
 
     World& world() override { return *world_; }
     Store& store() override { return *store_; }
@@ -68,16 +73,18 @@ public:
 
     // ConsoleHost
     void step() override;
-    double frameTime() const override { return options_.dt; }
+    double frameTime() const override { return frameDriver_ ? lastFrameTime_ : options_.dt; }
     void touch(int id, TouchPhase phase, Vec2 screenPos) override;
     bool key(const std::string& name, bool down) override;
-    std::optional<Vec2> screenCenter(Node& n) override;
+    std::optional<ScreenRect> screenRect(Node& n) override;
+    TouchReach touchReach(Node& n, Vec2 screenPos) override;
     std::optional<std::string> textOf(Node& n) override;
     bool lookAt(Node& target, std::string& error) override;
     bool teleport(Vec3 position, std::string& error) override;
     Node* player() override;
     std::optional<Stick> joystick() override;
     bool screenshot(const std::string& file, std::string& error) override;
+    const AudioSystem* audio() override;
     void quit() override;
     bool quitRequested() override;
 
@@ -87,6 +94,9 @@ public:
     // For front ends: one frame of dt seconds on the clock (step() is one of the fixed frame time and
     // also stops the run on a scene error); the window, if one was made; whether frames are drawn.
     void frame(double dt);
+    // A front end that times frames itself (the desktop's clock) has the console's steps run through
+    // driver, which runs one frame and returns its length in seconds.
+    void setFrameDriver(std::function<double()> driver) { frameDriver_ = std::move(driver); }
     Display* display();
     Input& input();
     bool rendering() const;
@@ -105,6 +115,8 @@ private:
     struct Modules;
     std::unique_ptr<Modules> modules_;
     bool quitting_ = false;
+    std::function<double()> frameDriver_;
+    double lastFrameTime_ = 1.0 / 60.0;
     bool sceneError_ = false;
     std::uint64_t screenVersion_ = 0;
 };

@@ -1,10 +1,12 @@
 #include "platform/app/console.h"
+#include "platform/core/float_text.h"
 
 #include <charconv>
 #include <csignal>
 #include <cmath>
 #include <unistd.h>
 
+#include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/physics/character_mover.h"
 #include "platform/store/store.h"
@@ -16,6 +18,12 @@ std::string fmtVec(Vec3 v) {
     return "(" + formatFloat(v.x) + ", " + formatFloat(v.y) + ", " + formatFloat(v.z) + ")";
 }
 
+// Screen pixels, rounded to a hundredth so the output stays the same from build to build.
+std::string fmtRect(const ConsoleHost::ScreenRect& r) {
+    auto px = [](float v) { return formatFloat(std::round(v * 100.0f) / 100.0f); };
+    return "(" + px(r.min.x) + ", " + px(r.min.y) + ", " + px(r.max.x) + ", " + px(r.max.y) + ")";
+}
+
 // Euler angles in degrees, rounded to a thousandth so that quaternion noise (359.99998) reads as 0.
 std::string fmtAngles(Vec3 v) {
     auto tidy = [](float d) {
@@ -23,6 +31,19 @@ std::string fmtAngles(Vec3 v) {
         return r >= 360.0f || r == 0.0f ? 0.0f : r;  // also folds -0
     };
     return fmtVec({tidy(v.x), tidy(v.y), tidy(v.z)});
+}
+
+// A clip as expect-sound names it: the resource path, or its beginning followed by * ("Sounds/Footstep*").
+bool clipMatches(const std::string& pattern, const std::string& clip) {
+    if (!pattern.empty() && pattern.back() == '*') return clip.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    return clip == pattern;
+}
+
+// n is root or lies below it.
+bool within(const Node& n, const Node& root) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
 }
 
 // A decimal index as in "#k"; false when it is not all digits or too large to be an index.
@@ -61,6 +82,7 @@ std::vector<Node*> levelOf(const World& w, const Node* parent) {
 
 Console::Console(ConsoleHost& host, std::ostream& out) : host_(host), out_(out) {
     logCursor_ = Log::lines().size();
+    if (const AudioSystem* a = host_.audio()) soundCursor_ = a->playsRecorded();
 }
 
 std::vector<Console::Token> Console::tokenize(const std::string& line, std::string& error) {
@@ -203,8 +225,7 @@ Node* Console::need(const std::string& sel, int line) {
 }
 
 bool Console::parseFloat(const std::string& s, float& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+    return parseNumberText(s, out) && std::isfinite(out);
 }
 
 // "1.5", "(1, 2, 3)", "[1, 2]": the numbers in order; false when a part is not a number.
@@ -319,6 +340,7 @@ int Console::run(std::istream& script) {
     int lineNo = 0;
     while (!stopped_ && std::getline(script, line)) {
         ++lineNo;
+        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 byte-order mark
         runLine(line, lineNo);
         if (host_.quitRequested()) break;
     }
@@ -354,6 +376,9 @@ std::span<const Console::Command> Console::commands() {
         {"expect-scale", "expect-scale SEL X Y Z [TOL]", 4, 5, &Console::expectScale},
         {"expect-store", "expect-store KEY int N | string \"TEXT\" | missing", 2, 3, &Console::expectStore},
         {"expect-log", "expect-log \"TEXT\"", 1, 1, &Console::expectLog},
+        {"sounds", "sounds", 0, 0, &Console::sounds},
+        {"expect-sound", "expect-sound \"CLIP\" [SEL]", 1, 2, &Console::expectSound},
+        {"expect-no-sound", "expect-no-sound \"CLIP\"", 1, 1, &Console::expectNoSound},
         {"screenshot", "screenshot FILE.png", 1, 1, &Console::screenshot},
         {"quit", "quit", 0, 0, &Console::quit},
         {"crash", "crash", 0, 0, &Console::crash},
@@ -378,6 +403,7 @@ bool Console::runLine(const std::string& line, int ln) {
 bool Console::frames(Args a, int ln) {
     long long n;
     if (!parseInt(a[0].text, n) || n < 0) return error(ln, "frames needs a count");
+    if (n > kMaxFrames) return error(ln, "frames takes at most " + std::to_string(kMaxFrames));
     runFrames(int(n));
     return true;
 }
@@ -385,6 +411,7 @@ bool Console::frames(Args a, int ln) {
 bool Console::wait(Args a, int ln) {
     float s;
     if (!parseFloat(a[0].text, s) || s < 0) return error(ln, "wait needs seconds");
+    if (s > kMaxSeconds) return error(ln, "wait takes at most " + formatFloat(kMaxSeconds) + " seconds");
     double until = host_.world().time().unscaledTime + s - 1e-9;
     while (host_.world().time().unscaledTime < until && !host_.quitRequested()) host_.step();
     return true;
@@ -418,6 +445,7 @@ bool Console::drag(Args a, int ln) {
     float v[5];
     for (int i = 0; i < 5; ++i)
         if (!parseFloat(a[i].text, v[i])) return error(ln, "drag needs two positions and seconds");
+    if (v[4] > kMaxSeconds) return error(ln, "drag takes at most " + formatFloat(kMaxSeconds) + " seconds");
     int steps = std::max(1, int(std::lround(v[4] / host_.frameTime())));
     host_.touch(0, TouchPhase::Down, {v[0], v[1]});
     runFrames(1);
@@ -435,11 +463,16 @@ bool Console::press(Args a, int ln) {
     Node* n = need(a[0].text, ln);
     if (!n) return false;
     if (!n->shown()) return error(ln, n->path() + " is not shown");
-    auto c = host_.screenCenter(*n);
-    if (!c) return error(ln, n->path() + " is not a UI object");
-    host_.touch(0, TouchPhase::Down, *c);
+    auto r = host_.screenRect(*n);
+    if (!r) return error(ln, n->path() + " is not a UI object");
+    // A finger at its centre must reach it (or the control it is part of, or a part of it).
+    auto reach = host_.touchReach(*n, r->centre());
+    if (reach.clippedBy) return error(ln, n->path() + " is clipped out of its scroll view " + reach.clippedBy->path());
+    if (reach.hit && !within(*reach.hit, *n) && !within(*n, *reach.hit))
+        return error(ln, n->path() + " is covered at its centre by " + reach.hit->path());
+    host_.touch(0, TouchPhase::Down, r->centre());
     runFrames(1);
-    host_.touch(0, TouchPhase::Up, *c);
+    host_.touch(0, TouchPhase::Up, r->centre());
     runFrames(1);
     return true;
 }
@@ -480,6 +513,7 @@ bool Console::walkTo(Args a, int ln) {
     float x, z, seconds = 20;
     if (!parseFloat(a[0].text, x) || !parseFloat(a[1].text, z) || (a.size() == 3 && !parseFloat(a[2].text, seconds)))
         return error(ln, "walk-to needs a position on the floor and seconds");
+    if (seconds > kMaxSeconds) return error(ln, "walk-to takes at most " + formatFloat(kMaxSeconds) + " seconds");
     return walkTowards({x, z}, seconds, ln);
 }
 
@@ -533,6 +567,7 @@ bool Console::print(Args a, int ln) {
          << " pos=" << fmtVec(n->position()) << " rot=" << fmtAngles(n->euler())
          << " local-pos=" << fmtVec(n->localPosition()) << " local-rot=" << fmtAngles(n->localEuler())
          << " scale=" << fmtVec(n->localScale());
+    if (auto r = host_.screenRect(*n)) out_ << " rect=" << fmtRect(*r);
     if (auto text = host_.textOf(*n)) out_ << " text=" << quoteString(*text);
     out_ << "\n";
     return true;
@@ -708,6 +743,49 @@ bool Console::expectLog(Args a, int ln) {
     for (const auto& l : Log::lines())
         if (l.text.find(a[0].text) != std::string::npos) return true;
     fail(ln, "no log line contains " + quoteString(a[0].text));
+    return true;
+}
+
+// The sounds started since the last `sounds` (or the start), oldest first, as far as the record reaches.
+template <class Fn>
+void Console::forEachNewSound(Fn&& fn) {
+    const AudioSystem* audio = host_.audio();
+    if (!audio) return;
+    const auto& plays = audio->plays();
+    std::uint64_t fresh = std::min<std::uint64_t>(audio->playsRecorded() - soundCursor_, plays.size());
+    for (std::size_t i = plays.size() - std::size_t(fresh); i < plays.size(); ++i) fn(plays[i]);
+}
+
+bool Console::sounds(Args, int) {
+    forEachNewSound([&](const PlayRecord& p) {
+        out_ << "sound: " << p.object << " clip=" << quoteString(p.clip) << " volume=" << formatFloat(p.volume)
+             << " loop=" << (p.loop ? 1 : 0) << " muted=" << (p.muted ? 1 : 0) << "\n";
+    });
+    if (const AudioSystem* audio = host_.audio()) soundCursor_ = audio->playsRecorded();
+    return true;
+}
+
+bool Console::expectSound(Args a, int ln) {
+    Node* from = nullptr;
+    if (a.size() == 2 && !(from = need(a[1].text, ln))) return false;
+    const std::string fromPath = from ? from->path() : std::string();
+    int heard = 0, muted = 0;
+    forEachNewSound([&](const PlayRecord& p) {
+        if (!clipMatches(a[0].text, p.clip) || (from && p.object != fromPath)) return;
+        ++(p.muted ? muted : heard);
+    });
+    if (heard == 0)
+        fail(ln, "no " + quoteString(a[0].text) + " heard" + (from ? " from " + fromPath : std::string()) +
+                     (muted ? " (" + std::to_string(muted) + " muted)" : std::string()));
+    return true;
+}
+
+bool Console::expectNoSound(Args a, int ln) {
+    std::string heardFrom;
+    forEachNewSound([&](const PlayRecord& p) {
+        if (clipMatches(a[0].text, p.clip) && !p.muted && heardFrom.empty()) heardFrom = p.object + (p.clip == a[0].text ? "" : " (" + quoteString(p.clip) + ")");
+    });
+    if (!heardFrom.empty()) fail(ln, quoteString(a[0].text) + " heard from " + heardFrom);
     return true;
 }
 

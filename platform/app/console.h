@@ -13,6 +13,7 @@
 
 namespace th {
 
+class AudioSystem;
 class Store;
 
 enum class TouchPhase { Down, Move, Up };
@@ -27,7 +28,19 @@ public:
     virtual double frameTime() const = 0;           // seconds per frame
     virtual void touch(int id, TouchPhase phase, Vec2 screenPos) = 0;
     virtual bool key(const std::string& name, bool down) = 0;  // false: unknown key name
-    virtual std::optional<Vec2> screenCenter(Node& n) = 0;     // a UI object's centre on screen
+    // A UI object's rectangle on screen: screen pixels, origin bottom left (none: not a UI object).
+    struct ScreenRect {
+        Vec2 min, max;
+        Vec2 centre() const { return (min + max) * 0.5f; }
+    };
+    virtual std::optional<ScreenRect> screenRect(Node& n) = 0;
+    // What a touch at a screen point over UI object n reaches: the topmost UI raycast target there
+    // (null: none, the touch goes to the world) and the scroll view that clips n away there (null: none).
+    struct TouchReach {
+        Node* hit = nullptr;
+        const Node* clippedBy = nullptr;
+    };
+    virtual TouchReach touchReach(Node& n, Vec2 screenPos) = 0;
     virtual std::optional<std::string> textOf(Node& n) = 0;    // its text label, if any
     virtual bool lookAt(Node& target, std::string& error) = 0;
     virtual bool teleport(Vec3 position, std::string& error) = 0;
@@ -40,12 +53,17 @@ public:
     };
     virtual std::optional<Stick> joystick() = 0;
     virtual bool screenshot(const std::string& file, std::string& error) = 0;
+    virtual const AudioSystem* audio() = 0;  // null: no sound system (nothing is recorded)
     virtual void quit() = 0;            // as the exit confirmation: store committed
     virtual bool quitRequested() = 0;   // the game asked to quit
 };
 
 class Console {
 public:
+    // Longest runs a command may ask for, so that a typo (wait 1e30) cannot run for ever.
+    static constexpr long long kMaxFrames = 1'000'000;
+    static constexpr float kMaxSeconds = 3600;
+
     Console(ConsoleHost& host, std::ostream& out);
 
     // Runs a whole script; returns the exit status: 0 all expectations held, 1 one failed,
@@ -107,6 +125,9 @@ private:
     bool expectStore(Args a, int line);
     bool expectLog(Args a, int line);
     bool screenshot(Args a, int line);
+    bool sounds(Args a, int line);
+    bool expectSound(Args a, int line);
+    bool expectNoSound(Args a, int line);
     bool quit(Args a, int line);
     bool crash(Args a, int line);
 
@@ -123,11 +144,13 @@ private:
     std::optional<std::string> readField(Args a, int line);  // SEL COMPONENT FIELD, formatted
     bool callArg(Node& n, const std::string& method, const Token& v, CallArg& arg, int line);
     void runFrames(int n);
+    template <class Fn> void forEachNewSound(Fn&& fn);
     bool walkTowards(Vec2 target, float seconds, int line);
 
     ConsoleHost& host_;
     std::ostream& out_;
     std::size_t logCursor_ = 0;
+    std::uint64_t soundCursor_ = 0;  // plays recorded before the last `sounds`
     int failures_ = 0;
     bool stopped_ = false;
 };

@@ -48,8 +48,8 @@ void refreshScreen(App& app, const Display& display) {
 class DesktopFrontEnd final : public FrontEnd {
 public:
     int run(App& app) override {
-        Display* display = app.display();
-        if (!display || !app.rendering()) {
+        display_ = app.display();
+        if (!display_ || !app.rendering()) {
             std::cerr << "tidyholm: no window could be opened (is a display available? try --headless)\n";
             return 1;
         }
@@ -59,42 +59,60 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
             Log::info(std::string("no gamepad support: ") + SDL_GetError());
 
-        refreshScreen(app, *display);
-        const int maxFrames = app.options().maxFrames;
-        Uint64 last = SDL_GetPerformanceCounter();
-        const double freq = double(SDL_GetPerformanceFrequency());
-        int frames = 0;
+        refreshScreen(app, *display_);
         // Never faster than the display: vsync where the driver has it, else a sleep to its rate.
-        FramePacer pacer(1.0 / display->refreshRate());
+        pacer_ = FramePacer(1.0 / display_->refreshRate());
+        last_ = SDL_GetPerformanceCounter();
+        if (!app.options().script.empty()) {
+            // A script drives the same window: its frames are this loop's, timed by the clock.
+            app.setFrameDriver([this, &app] { return oneFrame(app); });
+            int status = app.runScriptFile(std::cout);
+            app.setFrameDriver({});
+            app.quit();
+            return status;
+        }
+        const int maxFrames = app.options().maxFrames;
+        int frames = 0;
         while (!app.quitRequested()) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                switch (e.type) {
-                    case SDL_QUIT: app.quit(); break;  // closing the window quits as the exit confirmation does
-                    case SDL_APP_WILLENTERBACKGROUND:
-                    case SDL_APP_TERMINATING: app.flushStore(); break;
-                    case SDL_WINDOWEVENT:
-                        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                            e.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                            app.flushStore();
-                        break;
-                    default: break;
-                }
-                input.pumpSdlEvent(e);
-                if (e.type == SDL_WINDOWEVENT) refreshScreen(app, *display);
-            }
-            Uint64 now = SDL_GetPerformanceCounter();
-            double dt = double(now - last) / freq;
-            last = now;
-            app.frame(dt);
-            display->swap();
-            double wait = pacer.waitAfterFrame(double(SDL_GetPerformanceCounter()) / freq);
-            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            oneFrame(app);
             if (maxFrames >= 0 && ++frames >= maxFrames) app.quit();
         }
         app.quit();
         return 0;
     }
+
+private:
+    // The window's events, then one frame as long as the time since the last; returns that time.
+    double oneFrame(App& app) {
+        Input& input = app.input();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: app.quit(); break;  // closing the window quits as the exit confirmation does
+                case SDL_APP_WILLENTERBACKGROUND:
+                case SDL_APP_TERMINATING: app.flushStore(); break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                        app.flushStore();
+                    break;
+                default: break;
+            }
+            input.pumpSdlEvent(e);
+            if (e.type == SDL_WINDOWEVENT) refreshScreen(app, *display_);
+        }
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = double(now - last_) / double(SDL_GetPerformanceFrequency());
+        last_ = now;
+        app.frame(dt);
+        display_->swap();
+        double wait = pacer_.waitAfterFrame(double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()));
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        return dt;
+    }
+
+    Display* display_ = nullptr;
+    FramePacer pacer_{0};
+    Uint64 last_ = 0;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The headless front end: fixed frame time, input from a console script (or none), no window; with
 // --render the frames are still drawn off screen for screenshots.
 #include <cmath>
-#include <fstream>
 #include <iostream>
 
 #include "platform/app/app.h"
@@ -15,15 +14,8 @@ public:
     int run(App& app) override {
         const AppOptions& o = app.options();
         int status = 0;
-        if (o.script == "-") {
-            status = app.runConsole(std::cin, std::cout);
-        } else if (!o.script.empty()) {
-            std::ifstream in(o.script);
-            if (!in) {
-                std::cout << "ERROR: cannot read " << o.script << "\n";
-                return 2;
-            }
-            status = app.runConsole(in, std::cout);
+        if (!o.script.empty()) {
+            status = app.runScriptFile(std::cout);
         } else {
             int frames = o.maxFrames >= 0 ? o.maxFrames : int(std::lround(5.0 / o.dt));
             for (int i = 0; i < frames && !app.quitRequested(); ++i) app.step();

@@ -39,20 +39,27 @@ AudioSystem* AudioSource::ready() {
 
 PlayStamp AudioSource::stamp() const {
     const Time& t = world().time();
-    return {t.frameCount, t.time};
+    return {t.frameCount, t.time, node()->path()};
+}
+
+void AudioSource::recordMuted(const ResourceRef<AudioClip>& c, float v, bool oneShot) {
+    auto* system = AudioSystem::current();
+    if (system && !c.path().empty()) system->recordMuted(node()->name(), c.path(), v, loop && !oneShot, oneShot, stamp());
 }
 
 void AudioSource::play() {
     auto* system = ready();
-    if (!system) return;
+    if (!system) return recordMuted(clip, volume, false);
     if (AudioClip* c = clip.get()) system->play(voice_, *c, loop, stamp());
 }
 
 void AudioSource::playOneShot(const ResourceRef<AudioClip>& oneShot, float volumeScale) {
     auto* system = ready();
-    if (!system) return;
+    if (!system) return recordMuted(oneShot, volume * volumeScale, true);
     if (AudioClip* c = oneShot.get()) system->playOneShot(voice_, *c, volumeScale, stamp());
 }
+
+void AudioSource::playMuted(const ResourceRef<AudioClip>& what) { recordMuted(what, volume, false); }
 
 void AudioSource::stop() {
     if (auto* system = AudioSystem::current()) system->stop(voice_);

@@ -1,7 +1,7 @@
 #pragma once
 // A sound emitter on a scene object, playing through AudioSystem::current(). Plays only while enabled
-// and shown; disabling or hiding it stops what it plays, and enabling it again plays the clip when
-// playOnAwake is set (music switched back on).
+// and shown (a play while switched off is recorded as muted); disabling or hiding it stops what it
+// plays, and enabling it again plays the clip when playOnAwake is set (music switched back on).
 #include <memory>
 
 #include "platform/audio/audio_system.h"
@@ -24,6 +24,9 @@ class AudioSource : public Component {
     void play();
     // Plays `oneShot` over whatever this source plays, at volume x volumeScale.
     void playOneShot(const ResourceRef<AudioClip>& oneShot, float volumeScale = 1);
+    // A play of `what` that the game's settings keep silent: recorded as muted, nothing heard, nothing
+    // changed. play() and playOneShot() on a source switched off or hidden are recorded the same way.
+    void playMuted(const ResourceRef<AudioClip>& what);
     void stop();
     bool isPlaying() const;
     // The voice it plays on; empty until the first play.
@@ -36,6 +39,7 @@ class AudioSource : public Component {
   private:
     AudioSystem* ready();
     PlayStamp stamp() const;
+    void recordMuted(const ResourceRef<AudioClip>& c, float volume, bool oneShot);
     VoiceId voice_;
     float appliedVolume_ = 1;
 };

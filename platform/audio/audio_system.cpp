@@ -200,11 +200,17 @@ bool AudioSystem::start(VoiceId id, const AudioClip& clip, float volume, bool lo
     return true;
 }
 
-void AudioSystem::record(const Voice& v, const AudioClip& clip, float volume, bool loop, bool oneShot,
-                         bool mixed, PlayStamp stamp) {
+void AudioSystem::record(PlayRecord r) {
     if (settings_.playRecordSize == 0) return;
     if (plays_.size() >= settings_.playRecordSize) plays_.pop_front();
-    plays_.push_back({v.name, clip.path_, stamp.frame, stamp.time, volume, loop, oneShot, mixed});
+    plays_.push_back(std::move(r));
+    ++playsRecorded_;
+}
+
+void AudioSystem::recordMuted(std::string source, std::string clip, float volume, bool loop, bool oneShot,
+                              PlayStamp stamp) {
+    record({std::move(source), std::move(clip), stamp.frame, stamp.time, volume, loop, oneShot, false,
+            std::move(stamp.object), true});
 }
 
 bool AudioSystem::play(VoiceId id, const AudioClip& clip, bool loop, PlayStamp stamp) {
@@ -213,7 +219,7 @@ bool AudioSystem::play(VoiceId id, const AudioClip& clip, bool loop, PlayStamp s
     if (ownsPlaying(v->mainChannel, id)) Mix_HaltChannel(v->mainChannel);
     v->mainChannel = -1;
     const bool mixed = start(id, clip, v->volume, loop, true);
-    record(*v, clip, v->volume, loop, false, mixed, stamp);
+    record({v->name, clip.path_, stamp.frame, stamp.time, v->volume, loop, false, mixed, std::move(stamp.object)});
     return mixed;
 }
 
@@ -222,7 +228,7 @@ bool AudioSystem::playOneShot(VoiceId id, const AudioClip& clip, float volumeSca
     if (!v) return false;
     const float volume = std::clamp(v->volume * volumeScale, 0.0f, 1.0f);
     const bool mixed = start(id, clip, volume, false, false);
-    record(*v, clip, volume, false, true, mixed, stamp);
+    record({v->name, clip.path_, stamp.frame, stamp.time, volume, false, true, mixed, std::move(stamp.object)});
     return mixed;
 }
 

@@ -55,10 +55,11 @@ struct VoiceId {
     bool operator==(const VoiceId&) const = default;
 };
 
-// When a play happened, as the caller's world counts it.
+// When a play happened, as the caller's world counts it, and who played it.
 struct PlayStamp {
     std::uint64_t frame = 0;
     double time = 0;
+    std::string object;  // the playing object's path, for the record
 };
 
 struct PlayRecord {
@@ -70,6 +71,8 @@ struct PlayRecord {
     bool loop = false;
     bool oneShot = false;
     bool mixed = false;  // reached the mixer (false when muted or no channel was free)
+    std::string object;  // the playing object's path
+    bool muted = false;  // started while the settings keep it silent: recorded, never mixed
 };
 
 struct AudioSettings {
@@ -114,8 +117,14 @@ class AudioSystem {
     void setMasterVolume(float volume);
     float masterVolume() const { return master_; }
 
-    // The most recent plays, oldest first, at most playRecordSize of them.
+    // Records a sound that was started while the settings keep it silent (sound effects off, its
+    // source switched off), so that what the game would play stays visible; nothing is mixed.
+    void recordMuted(std::string source, std::string clip, float volume, bool loop, bool oneShot, PlayStamp stamp);
+
+    // The most recent plays, oldest first, at most playRecordSize of them; playsRecorded() counts
+    // every play ever recorded, so a reader can tell which ones it has not seen.
     const std::deque<PlayRecord>& plays() const { return plays_; }
+    std::uint64_t playsRecorded() const { return playsRecorded_; }
     void clearPlays() { plays_.clear(); }
 
   private:
@@ -138,8 +147,7 @@ class AudioSystem {
     Voice* find(VoiceId id);
     const Voice* find(VoiceId id) const;
     const AudioClip* usable(const AudioClip& clip);
-    void record(const Voice& v, const AudioClip& clip, float volume, bool loop, bool oneShot, bool mixed,
-                PlayStamp stamp);
+    void record(PlayRecord r);
     int freeChannel();
     bool start(VoiceId id, const AudioClip& clip, float volume, bool loop, bool main);
     bool ownsPlaying(int channel, VoiceId id) const;
@@ -158,6 +166,7 @@ class AudioSystem {
     std::vector<ChannelUse> channels_;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>, PathHash, std::equal_to<>> clips_;
     std::deque<PlayRecord> plays_;
+    std::uint64_t playsRecorded_ = 0;
 };
 
 }  // namespace th

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/core/component.h"
+#include "platform/core/float_text.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 
@@ -82,9 +83,7 @@ std::vector<const TypeInfo*> TypeRegistry::all() {
 }
 
 std::string formatFloat(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    return shortestText(v);
 }
 
 std::string quoteString(std::string_view s) {

@@ -6,7 +6,17 @@
 //
 // A started routine runs at once up to its first co_await. It never outlives its owner: it is stopped
 // when the owner is destroyed or its object stops being shown, and it never resumes after that.
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The browser toolchain's library (emscripten 3.1.6) still keeps coroutines under experimental/.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <exception>
 

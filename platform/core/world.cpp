@@ -196,7 +196,7 @@ Node* pick(const std::vector<Node*>& candidates, std::string_view seg) {
     if (!seg.empty() && seg[0] == '#') {
         std::size_t k = 0;
         for (char c : seg.substr(1)) {
-            if (c < '0' || c > '9') return nullptr;
+            if (c < '0' || c > '9' || k >= candidates.size()) return nullptr;  // no index wraps round
             k = k * 10 + std::size_t(c - '0');
         }
         return seg.size() > 1 && k < candidates.size() ? candidates[k] : nullptr;

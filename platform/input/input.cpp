@@ -15,9 +15,9 @@ char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned 
 }  // namespace
 
 std::size_t Input::Caseless::operator()(std::string_view s) const {
-    std::size_t h = 1469598103934665603ull;
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a, 64-bit on every target
     for (char c : s) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
-    return h;
+    return static_cast<std::size_t>(h);
 }
 
 bool Input::Caseless::operator()(std::string_view a, std::string_view b) const {

@@ -7,7 +7,7 @@
 // button or a finger goes down and up again between the same two frames, the press shows in the next
 // frame and the release in the one after, so no tap is ever lost.
 //
-// Positions are UI reference pixels (see platform/render/ui_space.h). On the desktop the mouse's left
+// Positions are UI reference pixels (see platform/core/ui_space.h). On the desktop the mouse's left
 // button acts as one finger (pointer id -1 in pointer actions); touch screens give fingers with ids >= 0.
 #include <array>
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/render/ui_space.h"
+#include "platform/core/ui_space.h"
 
 union SDL_Event;
 

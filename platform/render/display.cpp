@@ -1,7 +1,7 @@
 #include "platform/render/display.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,6 +72,9 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& options) {
     }
     std::unique_ptr<Display> d(new Display());
     GlApi api = apiFromEnvironment(options.api);
+#ifdef __EMSCRIPTEN__
+    api = GlApi::Es;  // a browser offers WebGL 2, which is GLES 3.0
+#endif
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.hidden || options.offscreenTarget) flags |= SDL_WINDOW_HIDDEN;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/ui_space.h"
 
 namespace th {
 
@@ -17,13 +18,6 @@ struct Image {
     std::vector<std::uint8_t> rgba;
     std::uint64_t version = 1;
     bool linear = false;  // data (normal maps), not colour
-};
-
-// A rectangle in screen pixels, origin bottom left, y up.
-struct Rect {
-    Vec2 min{0.0f};
-    Vec2 max{0.0f};
-    bool contains(Vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y; }
 };
 
 struct UiDrawCmd {

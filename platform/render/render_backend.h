@@ -11,7 +11,7 @@
 #include "platform/render/image.h"
 #include "platform/render/mesh_data.h"
 #include "platform/render/shaders.h"
-#include "platform/render/ui_space.h"
+#include "platform/core/ui_space.h"
 
 namespace th {
 

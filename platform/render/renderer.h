@@ -11,8 +11,8 @@
 
 #include "platform/core/math.h"
 #include "platform/render/image.h"
+#include "platform/core/ui_space.h"
 #include "platform/render/mesh_data.h"
-#include "platform/render/ui_space.h"
 
 namespace th {
 

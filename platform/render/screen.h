@@ -5,7 +5,7 @@
 // Front ends call the setters whenever the window or the phone turns; nothing else writes it.
 #include <cstdint>
 
-#include "platform/render/ui_space.h"
+#include "platform/core/ui_space.h"
 
 namespace th {
 

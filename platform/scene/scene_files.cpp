@@ -368,8 +368,11 @@ Json SceneFiles::parseText(const std::string& text, const std::string& label) {
     };
     try {
         return Json::parse(text, check, true, /*ignore_comments=*/true);
-    } catch (const Json::exception& e) {
+    } catch (const Json::parse_error& e) {
         throw LoadError(label + ": " + e.what());
+    } catch (const Json::exception& e) {
+        // A number beyond a double, say: the parser's message has no place, so name where it stopped.
+        throw LoadError(label + ": after " + path.text() + ": " + e.what());
     }
 }
 

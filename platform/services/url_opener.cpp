@@ -4,6 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -45,11 +48,25 @@ bool shouldLaunch() {
         case UrlOpenMode::Auto:
             break;
     }
+#ifdef __EMSCRIPTEN__
+    return true;  // a browser always has somewhere to open a page
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the page opens the URL in a new tab, without a handle back to the game's page. Only
+// schemes a store link or web page uses are passed on: the page must never run a "javascript:" URL.
+EM_JS(int, openInBrowser, (const char* url), {
+    var u = UTF8ToString(url);
+    if (!/^(https?|market|mailto):/i.test(u)) return 1;
+    window.open(u, "_blank", "noopener");
+    return 0;
+});
+int spawnOpener(const std::string&, const std::string& url) { return openInBrowser(url.c_str()) ? EPERM : 0; }
+#else
 // Starts `program url` with stdin from /dev/null; returns 0 or an errno value.
 int spawnOpener(const std::string& program, const std::string& url) {
     posix_spawn_file_actions_t actions;
@@ -66,6 +83,7 @@ int spawnOpener(const std::string& program, const std::string& url) {
     if (rc == 0) children().push_back(pid);
     return rc;
 }
+#endif
 }  // namespace
 
 bool UrlOpener::isValidUrl(std::string_view url) {

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -552,7 +553,8 @@ Result File::write(bool clearFirst, std::span<const Row> changes) {
     }
     if (r.ok()) r = f.run(f.recordRows, "record rows");
     // The commit number in the header lets the next open tell a log older than the file.
-    const std::uint32_t next = f.generation + 1 > 0x7fffffffu ? 1 : f.generation + 1;
+    // It stops at the int limit rather than wrapping, which would make the log look older than the file.
+    const std::uint32_t next = std::min<std::uint32_t>(f.generation + 1, 0x7fffffffu);
     if (r.ok()) r = f.exec("PRAGMA user_version = " + std::to_string(next));
     if (r.ok()) r = f.run(f.commit, "commit");
     if (r.ok()) f.generation = next;

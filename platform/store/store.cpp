@@ -172,6 +172,7 @@ void Store::take(Store& other) noexcept {
     ticked_ = other.ticked_;
     retryFile_ = std::exchange(other.retryFile_, false);
     failureLogged_ = other.failureLogged_;
+    fileCommits_ = other.fileCommits_;
     readOnly_ = other.readOnly_;
     mustFindEmpty_ = other.mustFindEmpty_;
     lockFd_ = std::exchange(other.lockFd_, -1);
@@ -371,6 +372,7 @@ bool Store::commit() {
         return false;
     }
     clearMarks();
+    ++fileCommits_;
     if (failureLogged_) {
         failureLogged_ = false;
         Log::info("store: saved to " + path_.string() + " again");

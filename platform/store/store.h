@@ -89,6 +89,9 @@ public:
     double autoCommitDelay() const { return settings_.autoCommitDelay; }
     const std::filesystem::path& path() const { return path_; }  // empty in memory
     bool hasFile() const { return file_ != nullptr; }              // the save file is open
+    // How many commits have written the save file, so a host that copies the file on to slower
+    // storage (a browser's) knows when there is something new to copy.
+    std::uint64_t fileCommits() const { return fileCommits_; }
     // This store never writes its file (it could not be read, or another game holds it).
     bool readOnly() const { return readOnly_; }
     // What the player should be told about their save, or "" when all is well. noticeSerial()
@@ -132,6 +135,7 @@ private:
     bool ticked_ = false;
     bool retryFile_ = false;             // commits may (re)open the file
     bool failureLogged_ = false;
+    std::uint64_t fileCommits_ = 0;
     bool readOnly_ = false;
     bool mustFindEmpty_ = false;         // the file was missing at open: a save found later is not ours
     int lockFd_ = -1;

@@ -51,7 +51,8 @@ TH_DEFINE_TYPE(UiImage) {
     t.field("sprite", &UiImage::sprite_)
         .field("fillAmount", &UiImage::fillAmount_)
         .field("sliced", &UiImage::sliced)
-        .field("preserveAspect", &UiImage::preserveAspect);
+        .field("preserveAspect", &UiImage::preserveAspect)
+        .field("cover", &UiImage::cover);
 }
 
 void UiImage::setFillAmount(float f) { fillAmount_ = std::clamp(f, 0.0f, 1.0f); }
@@ -78,7 +79,15 @@ void UiImage::draw(UiDrawTarget& t) {
     if (!picture || (sliced.x <= 0 && sliced.y <= 0 && sliced.z <= 0 && sliced.w <= 0)) {
         Rect shown = r;
         shown.max.x = fillX;
-        push(t, img, shown, {0, 0}, {fill, 1}, c);
+        Vec2 uvMin{0, 0}, uvMax{fill, 1};
+        if (picture && cover) {  // the middle of the sprite in the rect's shape
+            Vec2 size = r.max - r.min;
+            float aspect = float(img->width) / float(img->height), want = size.x / size.y;
+            Vec2 part = want > aspect ? Vec2(1, aspect / want) : Vec2(want / aspect, 1);
+            uvMin = (Vec2(1.0f) - part) * 0.5f;
+            uvMax = uvMin + Vec2(part.x * fill, part.y);
+        }
+        push(t, img, shown, uvMin, uvMax, c);
         return;
     }
 

@@ -51,6 +51,7 @@ public:
 
     Vec4 sliced{0.0f};            // 9-slice border in sprite pixels: left, bottom, right, top; 0 = plain
     bool preserveAspect = false;  // fit the sprite's shape inside the rect, centred
+    bool cover = false;           // fill the rect with the sprite's middle in the rect's shape (backgrounds)
 
     void draw(UiDrawTarget& target) override;
 

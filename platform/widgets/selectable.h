@@ -10,8 +10,8 @@
 namespace th {
 
 // A persistent call set in a scene file: a method by name on a component of target, with a fixed
-// argument. In files: {"target": "#controller", "component": "rayCastSript", "method": "openPanel",
-// "arg": "object", "object": "#pausePanel"}; "arg" is none (the default), int, float, string, bool or
+// argument. In files: {"target": "#menu", "component": "MenuPanels", "method": "open", "arg": "object",
+// "object": "#pausePanel"}; "arg" is none (the default), int, float, string, bool or
 // object, and the value sits under that name.
 struct CallBinding {
     Ref<Node> target;

@@ -1,6 +1,6 @@
 #pragma once
 // The UI's place in the scene: a Canvas marks the root of a UI tree and covers the whole screen, and
-// every UI object carries a UiRect. UI world positions are UI units (platform/render/ui_space.h:
+// every UI object carries a UiRect. UI world positions are UI units (platform/core/ui_space.h:
 // origin at the screen's bottom left, y up); a node's world position is the place of its rect's pivot,
 // and the node's scale scales the rect.
 //
@@ -12,7 +12,7 @@
 // set keep working. A node without a UiRect passes its parent's frame on to its children.
 #include "platform/core/node.h"
 #include "platform/render/image.h"
-#include "platform/render/ui_space.h"
+#include "platform/core/ui_space.h"
 
 namespace th {
 

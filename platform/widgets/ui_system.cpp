@@ -174,6 +174,12 @@ Node* UiSystem::raycast(Vec2 position) const {
     return hit;
 }
 
+const Node* UiSystem::clippedBy(const Node& n, Vec2 position) const {
+    for (const Node* p = n.parent(); p; p = p->parent())
+        if (isViewport(*p) && !uiRectOf(*p).contains(position)) return p;
+    return nullptr;
+}
+
 void registerWidgetTypes() {
     registerType<Canvas>();
     registerType<UiRect>();

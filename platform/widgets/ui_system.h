@@ -10,7 +10,7 @@
 
 #include "platform/core/world.h"
 #include "platform/render/image.h"
-#include "platform/render/ui_space.h"
+#include "platform/core/ui_space.h"
 #include "platform/widgets/event_system.h"
 
 namespace th {
@@ -39,6 +39,8 @@ public:
     void fillBatch();  // the draw list of every shown graphic
     // The topmost shown raycast target at a position (reference pixels), honouring scroll view clips.
     Node* raycast(Vec2 position) const;
+    // The scroll view viewport around n that clips it away at a position (reference pixels), or null.
+    const Node* clippedBy(const Node& n, Vec2 position) const;
 
     void addCanvas(Canvas* c);
     void removeCanvas(Canvas* c);

@@ -22,6 +22,7 @@
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/scroll.h"
 #include "platform/widgets/selectable.h"
+#include "platform/widgets/ui_rect.h"
 #include "player/first_person_controller.h"
 #include "player/player_settings.h"
 #include "world/houses.h"
@@ -247,6 +248,7 @@ TEST_F(GameScene, OnlyTheMainMenuIsShownAtStart) {
                          c->emailPrefab.get(), c->prefabText.get()})
         EXPECT_FALSE(hidden->shown()) << hidden->path();
     for (auto& h : c->houses) EXPECT_FALSE(h->activeSelf()) << h->path() << ": templates stay inactive";
+    EXPECT_FALSE(c->tabButton->child(1)->activeSelf()) << "the tab button's new-email marker waits for an email";
     EXPECT_EQ(c->ratePanel->localScale(), th::Vec3(0.0f)) << "hidden by scale, never deactivated";
     EXPECT_TRUE(c->ratePanel->activeSelf());
     // Exactly one tool model shown: the hands.
@@ -275,6 +277,37 @@ TEST_F(GameScene, PanelsAndTheMainMenuDrawOverTheHud) {
             ASSERT_TRUE(hud && cover);
             EXPECT_LT(drawn(hud), drawn(cover)) << hud->path() << " over " << cover->path();
         }
+}
+
+// Texts the game writes into the list templates fit their places: "COMPLETED" on one line of the
+// email item's button, and a room's count clear of the tick the finished-row sprite draws at the
+// row's right end (in its last 65 px).
+TEST_F(GameScene, ListTextsFitTheirPlaces) {
+    rayCastSript* c = controller();
+    ASSERT_NE(c, nullptr);
+    constexpr float kTickRoom = 65;
+    Node* button = c->emailPrefab->child(4);
+    th::Text* label = button->child(0)->getComponent<th::Text>();
+    ASSERT_NE(label, nullptr);
+    label->setText("COMPLETED");
+    label->setWrap(true);  // as it would break
+    const th::TextLayout* laid = label->layout();
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(laid->lineCount(), 1);
+    const th::Rect box = th::uiRectOf(*button);
+    EXPECT_LT(laid->extent.x, box.max.x - box.min.x - 16) << "with room for the button's rounded ends";
+
+    Node* row = c->prefabText.get();
+    Node* count = row->child(1);
+    EXPECT_LT(th::uiRectOf(*count).max.x, th::uiRectOf(*row).max.x - kTickRoom);
+    th::Text* title = row->child(0)->getComponent<th::Text>();
+    title->setText("Kitchen - Throw Away Trash");
+    th::Text* counter = count->getComponent<th::Text>();
+    counter->setText("4 / 4");
+    ASSERT_TRUE(title->layout() && counter->layout());
+    float titleEnd = th::uiRectOf(*row->child(0)).min.x + title->layout()->extent.x;
+    float countStart = th::uiRectOf(*count).max.x - counter->layout()->extent.x;
+    EXPECT_LT(titleEnd, countStart) << "a room's title and its count stand apart";
 }
 
 // The player's control settings sit after the three toggles and start with the scene, so a stored

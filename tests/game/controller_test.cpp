@@ -1,4 +1,5 @@
 #include "controller_fixture.h"
+#include "game/prompt_backdrop.h"
 
 namespace game::test {
 namespace {
@@ -177,7 +178,34 @@ TEST_F(ControllerFixture, PickSoundFollowsTheStoredSetting) {
     EXPECT_EQ(audio.plays().size(), before + 1);
     store.setInt("Sound", 0);
     c->setHandActive();
-    EXPECT_EQ(audio.plays().size(), before + 1);
+    ASSERT_EQ(audio.plays().size(), before + 2);
+    EXPECT_TRUE(audio.plays().back().muted);  // recorded as started, but silent
+    EXPECT_FALSE(audio.plays().back().mixed);
+}
+
+
+// A backdrop shows only behind words, and fades with them: the strip under a faded-out note is not
+// left standing as an empty dark bar.
+TEST_F(ControllerFixture, ABackdropShowsOnlyBehindWordsAndFadesWithThem) {
+    Node* strip = panel("Strip");
+    auto* image = strip->addComponent<th::UiImage>();
+    image->setColor({0.2f, 0.2f, 0.3f, 0.9f});
+    th::Text* note = label("Note", panel("Holder"));
+    note->setText("You are already at home!");
+    note->setColor({1, 1, 1, 0});
+    strip->addComponent<PromptBackdrop>()->label = note;
+    world.frame(kDt);
+    EXPECT_FALSE(image->enabled()) << "a transparent note";
+    note->setColor({1, 1, 1, 0.5f});
+    world.frame(kDt);
+    EXPECT_TRUE(image->enabled());
+    EXPECT_NEAR(image->color().a, 0.45f, 1e-5f);
+    note->setColor({1, 1, 1, 1});
+    world.frame(kDt);
+    EXPECT_NEAR(image->color().a, 0.9f, 1e-5f) << "back to the scene's own alpha";
+    note->setText("");
+    world.frame(kDt);
+    EXPECT_FALSE(image->enabled()) << "nothing to stand behind";
 }
 
 }  // namespace

@@ -32,7 +32,19 @@ TEST_F(JobsTest, BucketButtonTogglesTheConfirmation) {
     EXPECT_FALSE(c->BucketPurchaseConfirmation->activeSelf());
 }
 
-TEST_F(JobsTest, PurchaseTakesThePriceOrIsRefusedWithThePopup) {
+// Buying happens in a house, standing on its floor.
+class PurchaseTest : public JobsTest {
+protected:
+    void SetUp() override {
+        Node* floor = w.createNode("Floor");
+        floor->setTag("Floor");
+        floor->setPosition({0, -0.05f, 0});
+        floor->addComponent<th::BoxCollider>()->size = {20, 0.1f, 20};
+        loadHouse(house);
+    }
+};
+
+TEST_F(PurchaseTest, PurchaseTakesThePriceOrIsRefusedWithThePopup) {
     struct Case {
         int coins;
         int price;
@@ -63,7 +75,8 @@ TEST_F(JobsTest, PurchaseTakesThePriceOrIsRefusedWithThePopup) {
             EXPECT_EQ(bought->parent(), nullptr);
             EXPECT_TRUE(bought->shown());
             EXPECT_EQ(bought->tag(), "Bucket");
-            expectNear(bought->position(), camera->position() + 0.3f * c->node()->forward());
+            Vec3 ahead = bought->position() - camera->position();
+            EXPECT_GT(glm::dot(ahead, c->node()->forward()), 0.5f) << "a step in front of the player";
             EXPECT_EQ(prompt(), "");
             EXPECT_TRUE(th::Log::contains("Show Ad"));
             EXPECT_FALSE(c->paintCoinsPopup->activeSelf());
@@ -79,7 +92,7 @@ TEST_F(JobsTest, PurchaseTakesThePriceOrIsRefusedWithThePopup) {
     }
 }
 
-TEST_F(JobsTest, EveryPurchaseGivesANewBucketToFetchFrom) {
+TEST_F(PurchaseTest, EveryPurchaseGivesANewBucketToFetchFrom) {
     store.setInt("Amount", 100);
     c->bucketPrice = 50;
     c->BuyBucket();
@@ -94,6 +107,19 @@ TEST_F(JobsTest, EveryPurchaseGivesANewBucketToFetchFrom) {
     frame();
     lookAt(bought);
     EXPECT_EQ(prompt(), "Click to get Plaster on Prowler");
+}
+
+// With no house in play (the main menu, or the frame a house is left) nothing is bought and nothing is
+// spent: the bucket would fall through the empty world.
+TEST_F(PurchaseTest, NothingIsBoughtWithoutAHouseInPlay) {
+    store.setInt("Amount", 100);
+    c->bucketPrice = 50;
+    leaveHouse();
+    c->BucketPurchaseConfirmation->setActive(true);
+    c->BuyBucket();
+    EXPECT_EQ(c->AppAmount(), 100);
+    EXPECT_TRUE(boughtBuckets(w).empty());
+    EXPECT_FALSE(c->BucketPurchaseConfirmation->activeSelf());
 }
 
 }  // namespace

@@ -252,6 +252,30 @@ TEST_F(RegistrationTest, StoredListsTheGameNeverWritesAreMended) {
     EXPECT_EQ(store.getString("House 1t_TD-1"), "0/") << "saved back whole and equal in length";
 }
 
+TEST_F(RegistrationTest, OnlyAsManyStoredRoomsAsTheHouseCanHaveAreRead) {
+    addTask(house, "Kitchen", "Bag1", Kind::Bag, {-1, 0.5f, 3});
+    loadAllPresent(house);
+    leaveHouse();
+    const auto lists = progress::categoryKeys("House 1", TaskCategory::Trash, -1);
+    std::string rooms, counts;
+    for (int i = 0; i < 20000; ++i) {
+        rooms += "Room " + std::to_string(i) + "/";
+        counts += "1/";
+    }
+    store.setString(lists.rooms, "Kitchen/" + rooms);
+    store.setString(lists.counts, "1/" + counts);
+    store.setString(lists.done, "0/" + counts);
+    th::Log::clear();
+    loadHouse(house);
+    const std::size_t most = std::max<std::size_t>(64, c->currHouse->childCount());
+    EXPECT_EQ(c->trashBagScript_parents.size(), most);
+    EXPECT_EQ(c->trashBagScript_parents[0], "Kitchen");
+    EXPECT_LE(c->tasks.size(), most);
+    bool logged = false;
+    for (const th::LogLine& line : th::Log::lines()) logged = logged || line.text.find("20001 rooms") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(RegistrationTest, StoredNumbersAtTheIntLimitsNeverWrap) {
     addTask(house, "Kitchen", "Bag1", Kind::Bag, {-1, 0.5f, 3});
     addTask(house, "Kitchen", "Bag2", Kind::Bag, {1, 0.5f, 3});

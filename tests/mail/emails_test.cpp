@@ -261,5 +261,18 @@ TEST_F(EmailsTest, LoadingStopsAtTheFirstMissingEmail) {
     EXPECT_EQ(c().emails.size(), 1u);
 }
 
+TEST_F(EmailsTest, OnlyAsManyEmailsAsTheGameCanHoldAreRead) {
+    for (int n = 0; n < 5000; ++n) storeEmail(n, n % 3, 0, "Ann/A/a");
+    launch();
+    th::Log::clear();
+    c().LoadEmails();
+    const std::size_t cap = std::max<std::size_t>(16, c().houses.size() - 1);  // one for each house but the own
+    EXPECT_EQ(c().emails.size(), cap);
+    bool logged = false;
+    for (const th::LogLine& line : th::Log::lines())
+        logged = logged || line.text.find(std::to_string(5000 - cap) + " stored emails beyond") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
 }  // namespace
 }  // namespace game::test

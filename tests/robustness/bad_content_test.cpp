@@ -71,7 +71,7 @@ const std::vector<Breakage> kCases = {
     {"ChildrenNested100000Deep", kScene, "\"objects\": [", kChildren100k.c_str(), "nested deeper than 64"},
     {"ArraysNested100000DeepInAField", kScene, "\"joyStick\": \"#joystick\"", kArrays100k.c_str(), "nested deeper than 64"},
     {"NumberBeyondADouble", kScene, kPlayerAt.c_str(), "\"tag\": \"Player\", \"layer\": \"Player\", \"position\": [1e400,",
-     "SampleScene.json"},
+     "SampleScene.json: after objects[2].position: "},
     {"PlayerPositionBeyondAFloat", kScene, kPlayerAt.c_str(), "\"tag\": \"Player\", \"layer\": \"Player\", \"position\": [1e39,",
      "objects[2].position[0]: the number 1e+39 is too large"},
     {"HouseNumberBeyondAFloat", kHouse, "\"wallHeight\": 2.8", "\"wallHeight\": -1e39", "wallHeight: the number -1e+39 is too large"},

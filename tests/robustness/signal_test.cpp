@@ -115,7 +115,13 @@ TEST(SignalCommit, WritesOfTheLastFrameAreSavedOnTheWayOut) {
 // opening with a smaller limit) and it says so, and the game plays on to its end.
 TEST(SignalFileSize, AFileSizeLimitFailsWritesWithoutEndingTheGame) {
     TempDir tmp("th-signal-fsize");
-    GameLaunch launch(sourceDir() / "kill_play.script", tmp.path() / "data");
+    // The session as a player plays it with the failed save's notice on screen: it covers the top of
+    // the settings panel until tapped away.
+    std::string play = readFile(sourceDir() / "kill_play.script");
+    const std::string prompts = "press \"/Canvas/Settings/Prompts Toggle\"";
+    play.insert(play.find(prompts), "press \"/Canvas/Save Notice/Card\"\n");
+    GameLaunch launch({}, tmp.path() / "data");
+    launch.scriptText = play;
     launch.fileSizeLimit = 32 * 1024;
     GameRun run = runGame(launch);
     EXPECT_EQ(run.signal, 0) << run.out << run.log;

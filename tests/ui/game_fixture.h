@@ -337,7 +337,7 @@ protected:
     int clicksPlayed() const {
         int n = 0;
         for (const th::PlayRecord& p : audio.plays())
-            if (p.clip == "Sounds/Click") ++n;
+            if (p.clip == "Sounds/Click" && !p.muted) ++n;
         return n;
     }
     void storeEmail(int n, int spriteIndex, int houseIndex, const std::string& text) {

@@ -13,9 +13,9 @@ struct DoorTest : WorldTest {
         leaf = space->child(0);
         handle = leaf->child(0)->child(0);
     }
-    std::size_t plays(const char* source) const {
+    std::size_t plays(const char* source) const {  // heard ones
         std::size_t n = 0;
-        for (auto& p : audio.plays()) n += p.source == source;
+        for (auto& p : audio.plays()) n += p.source == source && !p.muted;
         return n;
     }
     float leafAngle() const { return leaf->localEuler().y; }
@@ -71,6 +71,8 @@ TEST_F(DoorTest, SoundOffSwingsSilentlyAndATapOnASelectedControlLeavesTheDoor) {
     run(0.6);
     EXPECT_EQ(leaf->name(), "Door 1");
     EXPECT_EQ(plays("Open Door Sound") + plays("Close Door Sound"), 0u);
+    ASSERT_FALSE(audio.plays().empty());
+    EXPECT_TRUE(audio.plays().back().muted);  // started, silent
 
     c->Sound = true;
     stand(-2, 1.5f, 90);

@@ -313,6 +313,73 @@ TEST(HouseContent, EveryRoomIsReachableFromTheSharedStart) {
     }
 }
 
+// The view ray (Objects and Bucket layers, triggers included) from the eye of a player standing on any
+// walkable spot of another room must meet a wall, floor, ceiling or shut door before any task: tasks are
+// never done through a wall. Eyes on a 20 cm grid aim at each task's centre and at points near its corners.
+template <class Walkable, class CellOf, class CentreOf>
+void expectNoTaskSeenThroughAWall(const House& h, float floorY, Walkable walkable, CellOf cellOf, CentreOf centreOf,
+                                  glm::ivec2 cells) {
+    constexpr float kEye = 1.65f, kRay = 3.2f;  // the camera's height over the floor; the scene's ray length
+    constexpr int kEvery = 4;                   // of the 5 cm cells
+    std::vector<std::pair<Box, const Obj*>> seen;
+    for (const Obj* c : h.with("BoxCollider"))
+        if (c->layer() == "Objects" || c->layer() == "Bucket") seen.emplace_back(colliderBox(*c), c);
+    // Where a ray from o along unit d enters b; -1 when it misses b or starts inside it (not hit).
+    auto enters = [](const Box& b, Vec3 o, Vec3 d) {
+        float t0 = 0, t1 = 1e9f;
+        for (int a = 0; a < 3; ++a) {
+            if (std::abs(d[a]) < 1e-7f) {
+                if (o[a] <= b.lo[a] || o[a] >= b.hi[a]) return -1.0f;
+                continue;
+            }
+            float u = (b.lo[a] - o[a]) / d[a], v = (b.hi[a] - o[a]) / d[a];
+            t0 = std::max(t0, std::min(u, v));
+            t1 = std::min(t1, std::max(u, v));
+            if (t0 > t1) return -1.0f;
+        }
+        return t0 > 0 ? t0 : -1.0f;
+    };
+    for (const char* type : {"trashBagScript", "mouldScript", "plastingScript"})
+        for (const Obj* t : h.with(type)) {
+            Box b = colliderBox(*t);
+            Vec3 mid = (b.lo + b.hi) * 0.5f;
+            std::vector<Vec3> aims{mid};
+            for (int i = 0; i < 8; ++i)
+                aims.push_back(mid + 0.4f * (b.hi - b.lo) * Vec3((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1));
+            glm::ivec2 c0 = glm::max(cellOf(b.lo - kRay), 0), c1 = glm::min(cellOf(b.hi + kRay), cells - 1);
+            std::string through;
+            for (int i = c0.x; i <= c1.x && through.empty(); i += kEvery)
+                for (int k = c0.y; k <= c1.y && through.empty(); k += kEvery) {
+                    Vec2 p = centreOf(glm::ivec2(i, k));
+                    // In a room of its own: standing in a doorway the door is open, and both rooms are in view.
+                    const Obj* room = h.roomAt({p.x, 1.0f, p.y});
+                    if (!walkable(glm::ivec2(i, k)) || !room || room == t->parent) continue;
+                    Vec3 eye{p.x, floorY + kEye, p.y};
+                    for (Vec3 aim : aims) {
+                        Vec3 d = aim - eye;
+                        if (glm::length(d) > kRay) continue;
+                        d = glm::normalize(d);
+                        float reach = enters(b, eye, d);
+                        if (reach < 0) continue;
+                        bool blocked = false;
+                        for (const auto& [box, o] : seen) {
+                            float e = o == t ? -1.0f : enters(box, eye, d);
+                            if (e >= 0 && e < reach) {
+                                blocked = true;
+                                break;
+                            }
+                        }
+                        if (!blocked) {
+                            through = room->name() + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+                            break;
+                        }
+                    }
+                }
+            EXPECT_TRUE(through.empty()) << t->parent->name() << "/" << t->name()
+                                         << " is in the view ray's reach through a wall from " << through;
+        }
+}
+
 // Rooms joined by doors are not enough: furniture can still leave a doorway or a task out of reach. A
 // floor grid marks where the player's capsule fits between the colliders it would bump (anything taller
 // than a step; door leaves swing open and bags are thrown away, so neither counts); every doorway must be
@@ -385,6 +452,8 @@ TEST(HouseContent, EveryDoorwayAndTaskCanBeWalkedToFromTheStart) {
                     }
                 EXPECT_TRUE(reached) << t->parent->name() << "/" << t->name() << " is out of reach on foot";
             }
+        expectNoTaskSeenThroughAWall(*h, start.position.y, [&](glm::ivec2 c) { return at(c) == kReached; }, cellOf, centreOf,
+                                     glm::ivec2(nx, nz));
     }
 }
 

@@ -7,10 +7,7 @@ namespace world_test {
 namespace {
 
 TEST_F(WorldTest, ABoughtBucketIsPlacedByTheViewAfterLandingUntilATap) {
-    Node* shop = w.createNode("Bucket Template");
-    shop->setActive(false);
-    bucket({0, 0, 0})->setParent(shop);
-    c->plasterBucket = shop->child(0);
+    shopBucket();
     store.setInt("Amount", 100);
     stand(0, 0);
     c->BuyBucket();
@@ -48,6 +45,86 @@ TEST_F(WorldTest, ABoughtBucketIsPlacedByTheViewAfterLandingUntilATap) {
     game::setLookRotation({1, 0});
     frames(3);
     EXPECT_LT(body->velocity().z, 1);
+
+    // Pushed over into the next room, it touches that room's floor: it is not placed again.
+    game::setLookRotation({0, 0});
+    Node* next = w.createNode("Next Floor");
+    next->setTag("Floor");
+    next->setPosition({0, -0.05f, 30});
+    next->addComponent<th::BoxCollider>()->size = {10, 0.1f, 10};
+    b->setPosition({0, 0.3f, 30});
+    body->setVelocity(Vec3(0.0f));
+    physics.syncTransforms();
+    run(1.0);
+    EXPECT_LT(b->position().y, 0.05f) << "it came down on the next floor";
+    EXPECT_FALSE(placing->Detected);
+    EXPECT_TRUE(rayCastSript::is_Casting);
+    EXPECT_TRUE(c->toolsPanel->activeSelf());
+}
+
+// A house's own bucket knocked off its dust sheet onto the floor is not placed either.
+TEST_F(WorldTest, AHousesOwnBucketIsNeverPlaced) {
+    Node* b = bucket({3, 0.5f, 3});
+    run(1.0);
+    EXPECT_LT(b->position().y, 0.05f);
+    EXPECT_FALSE(b->getComponent<game::BucketScript>()->Detected);
+    EXPECT_TRUE(rayCastSript::is_Casting);
+}
+
+// Wherever the player looks, a bought bucket appears in view and clear of the player, then lands on
+// the floor and is placed; with a wall right in front there is no room, and the coins stay.
+TEST_F(WorldTest, ABoughtBucketAppearsInViewClearOfThePlayerOrIsRefused) {
+    shopBucket();
+    Node* wall = w.createNode("Wall");
+    wall->setPosition({0, 1.5f, 0.55f});
+    wall->addComponent<th::BoxCollider>()->size = {6, 3, 0.2f};
+    wall->setActive(false);
+    struct Case {
+        const char* what;
+        float pitch;  // degrees, down is positive
+        bool facingWall;
+        bool bought;
+    } cases[] = {
+        {"looking ahead", 0, false, true},
+        {"looking down at the floor", 75, false, true},
+        {"looking straight down", 89, false, true},
+        {"looking up", -60, false, true},
+        {"a wall 0.35 m ahead", 0, true, false},
+        {"a wall 0.35 m ahead, looking down", 75, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (auto& r : w.roots())
+            if (r->name() == "Plaster Bucket") w.destroy(r.get());
+        frame();
+        wall->setActive(k.facingWall);
+        stand(0, 0, 0, k.pitch);
+        frame();
+        store.setInt("Amount", 50);
+        c->BuyBucket();
+        if (!k.bought) {
+            EXPECT_EQ(store.getInt("Amount"), 50);
+            for (auto& r : w.roots()) EXPECT_NE(r->name(), "Plaster Bucket");
+            EXPECT_TRUE(c->noRoomPopup->activeSelf());
+            run(1.0);
+            EXPECT_FALSE(c->noRoomPopup->activeSelf());
+            continue;
+        }
+        EXPECT_EQ(store.getInt("Amount"), 0);
+        Node* b = w.roots().back().get();
+        ASSERT_EQ(b->name(), "Plaster Bucket");
+        Vec3 centre = b->position() + Vec3(0, 0.2f, 0);
+        Vec3 toBucket = centre - cam->position();
+        float ahead = glm::length(th::Vec2(b->position().x, b->position().z));
+        EXPECT_GT(ahead, 0.3f + 0.22f) << "clear of the capsule";
+        float offAxis = glm::degrees(std::acos(glm::dot(glm::normalize(toBucket), c->node()->forward())));
+        EXPECT_LT(offAxis, 30.0f) << "in view (half the view's height is 31 degrees)";
+        run(1.5);
+        EXPECT_LT(b->position().y, 0.05f) << "landed on the floor, not on the player";
+        EXPECT_TRUE(b->getComponent<game::BucketScript>()->Detected);
+        c->click = true;
+        frame();
+    }
 }
 
 TEST_F(WorldTest, ASpinningObjectTurnsOnlyAboutTheVerticalAxis) {

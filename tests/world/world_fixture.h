@@ -213,6 +213,16 @@ protected:
         return b;
     }
 
+    // The shop's bucket template (inactive, outside the house) and a house in play to buy it in.
+    void shopBucket() {
+        Node* shop = w.createNode("Bucket Template");
+        shop->setActive(false);
+        bucket({0, 0, 0})->setParent(shop);
+        c->plasterBucket = shop->child(0);
+        c->currHouse = w.createNode("House in Play");
+        c->noRoomPopup = panel("No Room Popup", nullptr, false);
+    }
+
     // One finger held on the screen (the touch field's drag), or lifted.
     void fingerDown(int id = 0) { input.feedTouch(id, th::Touch::Phase::Began, {640.0f + 50 * id, 360}); }
     void fingerUp(int id = 0) { input.feedTouch(id, th::Touch::Phase::Ended, {640.0f + 50 * id, 360}); }

@@ -144,11 +144,13 @@ void taskDone(Canvas& c) {
     c.fillVertical(
         c.shape([&](float x, float y) { return sd::box(x, y, w / 2, h / 2 - 1, w / 2 - 4, h / 2 - 5, 19); }),
         hex(0xeefbf0), hex(0xd7f3dc), 0, h);
-    float cx = w - 46, cy = h / 2;
-    Mask disc = c.shape([&](float x, float y) { return sd::circle(x, y, cx, cy, 26); });
+    // The tick sits at the right end, clear of the count, and as tall as the row drawn from this sprite
+    // (64 px, as tall as the sprite: the sliced middle does not squash it into an ellipse).
+    float cx = w - 42, cy = h / 2, r = 21;
+    Mask disc = c.shape([&](float x, float y) { return sd::circle(x, y, cx, cy, r); });
     c.shadow(disc, 0, 2, 2, hex(0x1f7a3a, 0.35f));
-    c.fillVertical(disc, hex(0x6fd68a), hex(0x3da85a), cy - 26, cy + 26);
-    c.fill(checkMark(c, cx - 15, cy - 14, cx + 15, cy + 14, 4.5f), kWhite);
+    c.fillVertical(disc, hex(0x6fd68a), hex(0x3da85a), cy - r, cy + r);
+    c.fill(checkMark(c, cx - 12, cy - 11, cx + 12, cy + 11, 4.0f), kWhite);
 }
 
 void hand(Canvas& c) {
@@ -296,7 +298,7 @@ void addSprites(std::vector<Resource>& out) {
     out.push_back(spriteResource("Sprites/Star", 128, 128, star));
     out.push_back(spriteResource("Sprites/Star Empty", 128, 128, starEmpty));
     out.push_back(spriteResource("Sprites/Check", 128, 128, check));
-    out.push_back(spriteResource("Sprites/Task Done", 480, 88, taskDone));
+    out.push_back(spriteResource("Sprites/Task Done", 480, 64, taskDone));
     out.push_back(spriteResource("Sprites/Task Row", 480, 88, taskRow));
     out.push_back(spriteResource("Sprites/Panel", 128, 128, panel));
     out.push_back(spriteResource("Sprites/Button", 256, 112, button));

@@ -4,7 +4,8 @@
 The scene file is what the game loads; this script is how we author it: the layout is code so that
 panels, buttons and labels stay consistent. Run it after changing the layout and commit both.
 UI coordinates are the 1280x720 reference space, origin bottom left, y up; positions of children are
-relative to their parent.
+relative to their parent. On other screens each rect keeps to its anchors (0..1 of its parent's rect):
+the helpers below name the usual ones, and `safe` keeps a control inside the screen's safe area.
 """
 import json
 import os
@@ -28,7 +29,28 @@ def comp(type_, **fields):
     return c
 
 
-def node(name, pos=(0, 0), size=None, comps=(), children=(), active=True, scale=None, tag=None, layer=None, id=None, **extra):
+# Anchors: (min, max) corners in the parent's rect. A point anchor keeps the rect's distance to that
+# point of the parent; STRETCH makes the rect grow with its parent.
+CENTRE = ((0.5, 0.5), (0.5, 0.5))
+STRETCH = ((0, 0), (1, 1))
+TOP, BOTTOM, LEFT, RIGHT = ((0.5, 1), (0.5, 1)), ((0.5, 0), (0.5, 0)), ((0, 0.5), (0, 0.5)), ((1, 0.5), (1, 0.5))
+TOP_LEFT, TOP_RIGHT = ((0, 1), (0, 1)), ((1, 1), (1, 1))
+BOTTOM_LEFT, BOTTOM_RIGHT = ((0, 0), (0, 0)), ((1, 0), (1, 0))
+TOP_STRETCH = ((0, 1), (1, 1))
+
+
+def anchored(n, anchors, safe=False):
+    """Sets the anchors (and the safe-area flag) of a node made by node(); returns it."""
+    r = next(c for c in n["components"] if c["type"] == "UiRect")
+    if anchors != CENTRE:
+        r["anchorMin"], r["anchorMax"] = list(anchors[0]), list(anchors[1])
+    if safe:
+        r["safeArea"] = True
+    return n
+
+
+def node(name, pos=(0, 0), size=None, comps=(), children=(), active=True, scale=None, tag=None, layer=None, id=None,
+         anchors=CENTRE, safe=False, **extra):
     n = {"name": name}
     if id:
         n["id"] = id
@@ -50,11 +72,28 @@ def node(name, pos=(0, 0), size=None, comps=(), children=(), active=True, scale=
     if children:
         n["children"] = list(children)
     n.update(extra)
+    if size is not None and (anchors != CENTRE or safe):
+        anchored(n, anchors, safe)
     return n
 
 
-def image(sprite=None, color="#ffffff", raycast=True, sliced=None, fill=None, aspect=False):
+def full_screen(name, children=(), comps=(), **kw):
+    """A rect over the whole screen, pivot in the middle: its children are placed from the centre."""
+    return node(name, (W / 2, H / 2), (W, H), comps, children, anchors=STRETCH, **kw)
+
+
+def from_centre(children):
+    """Children written in screen coordinates, moved into a full_screen parent."""
+    for c in children:
+        x, y, z = c["position"]
+        c["position"] = [x - W / 2, y - H / 2, z]
+    return children
+
+
+def image(sprite=None, color="#ffffff", raycast=True, sliced=None, fill=None, aspect=False, cover=False):
     c = comp("UiImage", color=color, raycastTarget=raycast)
+    if cover:
+        c["cover"] = True  # a backdrop: cropped to the screen's shape rather than stretched
     if sprite:
         c["sprite"] = sprite
     if sliced:
@@ -139,36 +178,39 @@ def main_menu():
     # the scene shows the first six until it does.
     tiles = [node(str(-(i + 1)), (-400 + i * 160, 0), (140, 140),
                   [image(f"Promos/{i}Ad", "#ffffff", aspect=True), comp("Button")], id=f"tile{i + 1}") for i in range(6)]
-    return node("Main Menu", (0, 0), None, [], [
-        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background", "#ffffff")]),
+    return full_screen("Main Menu", from_centre([
+        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background", "#ffffff", cover=True)], anchors=STRETCH),
         node("Logo", (W / 2, 560), (560, 190), [image("Sprites/Logo", raycast=False, aspect=True)]),
         node("Buttons", (W / 2, 360), None, [], [
             button("Play", (0, 40), (320, 96), "Play", "Tutorial", ACCENT2, text_size=42, id="play"),
             button("Settings", (-100, -80), (180, 76), "Settings", "settingsBtn", ACCENT, text_size=26),
             button("Quit", (100, -80), (180, 76), "Quit", "Exit", WARN, text_size=26),
         ]),
-        node("Promotions", (W / 2, 110), None, [comp("CustomAds", Ad_Holder1="#tile1", Ad_Holder2="#tile2",
-                                                      Ad_Holder3="#tile3", Ad_Holder4="#tile4", Ad_Holder5="#tile5",
-                                                      Ad_Holder6="#tile6")], tiles, id="promotions"),
-        node("Promotions Place Banner", (W / 2, 110)),
-        node("Promotions Place", (W / 2, 110)),
-    ], id="main_menu")
+        # The tiles keep to the bottom edge; the banner-aware layout moves them between the two places.
+        node("Promotions", (W / 2, 110), (0, 0), [comp("CustomAds", Ad_Holder1="#tile1", Ad_Holder2="#tile2",
+                                                        Ad_Holder3="#tile3", Ad_Holder4="#tile4", Ad_Holder5="#tile5",
+                                                        Ad_Holder6="#tile6")], tiles, id="promotions", anchors=BOTTOM),
+        node("Promotions Place Banner", (W / 2, 110), (0, 0), anchors=BOTTOM),
+        node("Promotions Place", (W / 2, 110), (0, 0), anchors=BOTTOM),
+    ]), id="main_menu")
 
 
 def hud():
     top = node("Top Panel", (W / 2, H - 48), None, [], [
         node("Top Bar", (0, 0), None, [], [
-            node("Shade", (0, 0), (W, 96), [image(None, [1, 1, 1, 0.0], raycast=False)]),
+            node("Shade", (0, 0), (W, 96), [image(None, [1, 1, 1, 0.0], raycast=False)], anchors=TOP_STRETCH),
+            # The arrival pointer swings towards the mail button, so both keep to the top right.
             node("Arrival Pointer", (470, -40), (70, 70), [image("Sprites/Arrow", "#ffcc33", raycast=False)], active=False,
-                 rotation=[0, 0, 90]),
-            node("Pointer Spot", (560, -40)),
+                 rotation=[0, 0, 90], anchors=TOP_RIGHT, safe=True),
+            node("Pointer Spot", (560, -40), (0, 0), anchors=TOP_RIGHT, safe=True),
         ]),
-        node("Coins", (-540, 0), (190, 64), [image("Sprites/Button", [1, 1, 1, 0.92], sliced=[24, 24, 24, 24], raycast=False)], [
+        anchored(node("Coins", (-540, 0), (190, 64), [image("Sprites/Button", [1, 1, 1, 0.92], sliced=[24, 24, 24, 24], raycast=False)], [
             node("Coin", (-62, 0), (48, 48), [image("Sprites/Coin", raycast=False)]),
             node("Cash", (24, 0), (120, 56), [text("0", 32, INK, bold=True)], id="cash"),
-        ], id="coins", active=False),
+        ], id="coins", active=False), TOP_LEFT, safe=True),
         node("Room Name", (-470, -70), (330, 50), [image("Sprites/Button", [0.17, 0.23, 0.33, 0.6], sliced=[24, 24, 24, 24], raycast=False)],
-             [node("Text", (0, 0), (320, 46), [text("Drawing Room", 26, "#ffffff", bold=True)])], id="room_name", active=False),
+             [node("Text", (0, 0), (320, 46), [text("Drawing Room", 26, "#ffffff", bold=True)])], id="room_name", active=False,
+             anchors=TOP_LEFT, safe=True),
         node("Progress", (0, 0), (420, 70), [image("Sprites/Button", [1, 1, 1, 0.92], sliced=[24, 24, 24, 24]),
                                                comp("Button", onClick=[call("btn_taskList")])], [
             node("Bar", (30, 0), None, [], [
@@ -178,22 +220,24 @@ def hud():
                 node("All Done", (168, 0), (44, 44), [image("Sprites/Check", ACCENT2, raycast=False)], active=False),
             ]),
             node("Hint", (0, -56), (300, 30), [text("Tap to see your tasks", 20, "#ffffff")], active=False),
-        ], id="progress", active=False),
+        ], id="progress", active=False, anchors=TOP, safe=True),
         node("Tab Button", (560, 0), (76, 76), [image("Sprites/Circle", ACCENT), comp("Button", onClick=[call("tabBtn")])], [
             node("Icon", (0, 0), (42, 42), [image("Sprites/Mail", raycast=False)]),
             # Shows when a new job offer arrives, until the tab screen is opened.
             node("Marker", (26, 26), (26, 26), [image("Sprites/Badge", raycast=False)], active=False),
-        ], id="tab_button", active=False),
-        icon_button("Exit Button", (460, 0), "Sprites/Home", "mainMenuButton", 76, WARN, id="exit_button", active=False),
+        ], id="tab_button", active=False, anchors=TOP_RIGHT, safe=True),
+        anchored(icon_button("Exit Button", (460, 0), "Sprites/Home", "mainMenuButton", 76, WARN, id="exit_button", active=False),
+                 TOP_RIGHT, safe=True),
         # The pause control, for phones without a back key: opens the pause panel as the back key does.
-        icon_button("Pause Button", (360, 0), "Sprites/Pause", "pauseResumeButton", 76, INK, id="pause_button", active=False),
+        anchored(icon_button("Pause Button", (360, 0), "Sprites/Pause", "pauseResumeButton", 76, INK, id="pause_button",
+                             active=False), TOP_RIGHT, safe=True),
     ], id="top_panel")
     task_list = node("Task List", (W / 2, 420), (560, 330), [image("Sprites/Panel", [1, 0.98, 0.95, 0.96], sliced=[32, 32, 32, 32]),
                                                               comp("ScrollView", content="#task_content", viewport="#task_viewport")], [
         node("Viewport", (0, 0), (530, 300), [image(None, "#00000000")], [
             node("Content", (0, 140), (520, 10), [comp("VerticalLayout", spacing=8, paddingTop=4, fitHeight=True)], id="task_content"),
         ], id="task_viewport"),
-    ], active=False, id="task_view")
+    ], active=False, id="task_view", anchors=TOP, safe=True)  # hangs under the task bar
     # The stick: a 240 px base under the left thumb. The handle travels the whole base radius
     # (handleRange 1 = 120 px) and the first tenth of it (12 px) reads as no input, so a resting thumb
     # does not creep the player forward.
@@ -202,46 +246,62 @@ def hud():
                                                comp("FixedJoystick", handle="#joystick_handle", handleRange=1, deadZone=0.1,
                                                     **{"//": "handleRange in base half sizes; deadZone share of it"})], [
             node("Handle", (0, 0), (110, 110), [image("Sprites/Joystick Handle", raycast=False)], id="joystick_handle"),
-        ], id="joystick"),
+        ], id="joystick", anchors=BOTTOM_LEFT, safe=True),
     ], id="joystick_panel", active=False)
+    # The look-and-tap field: everything right of the stick's strip, to the screen's right edge.
     touch = node("Touch Field Panel", (W / 2 + 200, H / 2), None, [], [
-        node("Touch Field", (0, 0), (W - 400, H), [image(None, "#00000000"), comp("FixedTouchField")], id="touch_field"),
+        node("Touch Field", (0, 0), (W - 400, H), [image(None, "#00000000"), comp("FixedTouchField")], id="touch_field",
+             anchors=STRETCH),
     ], id="touch_panel", active=False)
+    # Tools and the bucket stay under the right thumb.
     tools = node("Tools", (W - 90, 300), None, [], [
-        icon_button("Mop Button", (0, 120), "Sprites/Mop", "setMopActive", 100, "#ffffff", id="mop_btn", active=False),
-        icon_button("Hand Button", (0, 0), "Sprites/Hand", "setHandActive", 100, "#ffffff", id="hand_btn"),
-        icon_button("Trowel Button", (0, -120), "Sprites/Trowel", "setTrowlerActive", 100, "#ffffff", id="trowler_btn", active=False),
+        anchored(icon_button("Mop Button", (0, 120), "Sprites/Mop", "setMopActive", 100, "#ffffff", id="mop_btn", active=False),
+                 BOTTOM_RIGHT, safe=True),
+        anchored(icon_button("Hand Button", (0, 0), "Sprites/Hand", "setHandActive", 100, "#ffffff", id="hand_btn"),
+                 BOTTOM_RIGHT, safe=True),
+        anchored(icon_button("Trowel Button", (0, -120), "Sprites/Trowel", "setTrowlerActive", 100, "#ffffff", id="trowler_btn",
+                             active=False), BOTTOM_RIGHT, safe=True),
+        # Beside the trowel, in the tool menu: it shows with the trowel and hides with the menu.
+        anchored(icon_button("Bucket Button", (-120, -120), "Sprites/Bucket", "getBucket", 90, "#ffffff", id="bucket_btn",
+                             active=False), BOTTOM_RIGHT, safe=True),
     ], id="tools_panel", active=False)
-    bucket = icon_button("Bucket Button", (W - 210, 180), "Sprites/Bucket", "getBucket", 90, "#ffffff", id="bucket_btn", active=False)
     prompt = node("Prompt", (W / 2, 150), (620, 70), [image("Sprites/Button", [0.1, 0.13, 0.2, 0.72], sliced=[24, 24, 24, 24], raycast=False),
                                                  comp("PromptBackdrop")],
-                  [node("Text", (0, 0), (600, 64), [text("", 30, "#ffffff", bold=True)], id="prompt_text")], active=False, id="prompt")
+                  [node("Text", (0, 0), (600, 64), [text("", 30, "#ffffff", bold=True)], id="prompt_text")], active=False, id="prompt",
+                  anchors=BOTTOM, safe=True)
     instructions = node("Instructions", (W / 2, 70), None, [], [
-        node("Hint", (0, 80), (700, 40), [text("Drag to move it, tap to put it down", 26, "#ffffff", bold=True)]),
-        icon_button("Turn Left", (-220, 0), "Sprites/Rotate Left", None, 96, ACCENT, id="turn_left"),
-        icon_button("Cancel", (0, 0), "Sprites/Cancel", "RevertObject", 96, WARN),
-        icon_button("Turn Right", (220, 0), "Sprites/Rotate Right", None, 96, ACCENT, id="turn_right"),
+        node("Hint", (0, 80), (700, 40), [text("Drag to move it, tap to put it down", 26, "#ffffff", bold=True)], anchors=BOTTOM,
+             safe=True),
+        anchored(icon_button("Turn Left", (-220, 0), "Sprites/Rotate Left", None, 96, ACCENT, id="turn_left"), BOTTOM, safe=True),
+        anchored(icon_button("Cancel", (0, 0), "Sprites/Cancel", "RevertObject", 96, WARN), BOTTOM, safe=True),
+        anchored(icon_button("Turn Right", (220, 0), "Sprites/Rotate Right", None, 96, ACCENT, id="turn_right"), BOTTOM, safe=True),
     ], active=False, id="instruction_panel")
     for hold, right in (("turn_left", False), ("turn_right", True)):
         for n in instructions["children"]:
             if n.get("id") == hold and "HoldButton" not in PENDING:
                 n["components"].append(comp("HoldButton", onPressed=[call("RotateRight", arg=right)],
                                             onReleased=[call("RotateCompleted")]))
+    # Parked below the bottom edge (world y -150) on every screen.
     notice = node("Task Complete Notice", (W / 2, -150), (620, 90), [image("Sprites/Button", ACCENT2, sliced=[24, 24, 24, 24], raycast=False)],
-                  [node("Text", (0, 0), (600, 80), [text("Tasks in Room are Completed", 30, "#ffffff", bold=True)])], id="notice")
+                  [node("Text", (0, 0), (600, 80), [text("Tasks in Room are Completed", 30, "#ffffff", bold=True)])], id="notice",
+                  anchors=BOTTOM)
     coins_popup = node("Coins Popup", (W / 2, H / 2 + 40), (520, 120), [image("Sprites/Panel", WARN, sliced=[32, 32, 32, 32], raycast=False)],
                        [node("Text", (0, 0), (480, 100), [text("Not enough coins!\nFinish tasks to earn more.", 28, "#ffffff", bold=True)])],
                        active=False, id="coins_popup")
+    no_room_popup = node("No Room Popup", (W / 2, H / 2 + 40), (520, 120), [image("Sprites/Panel", WARN, sliced=[32, 32, 32, 32], raycast=False)],
+                         [node("Text", (0, 0), (480, 100), [text("No room for the bucket here.\nStep back and try again.", 28, "#ffffff",
+                                                                 bold=True)])],
+                         active=False, id="no_room_popup")
     confirm = panel("Bucket Confirmation", (560, 300), [
         node("Question", (0, 50), (500, 120), [text("Do you want to buy plaster bucket?", 30, INK, bold=True)]),
         button("Buy", (-120, -90), (200, 80), "Buy", "BuyBucket", ACCENT2),
         button("Close", (120, -90), (200, 80), "Cancel", "getBucket", WARN),
     ], id="bucket_confirmation")
-    return [touch, joystick, top, task_list, tools, bucket, prompt, instructions, notice, coins_popup, confirm]
+    return [touch, joystick, top, task_list, tools, prompt, instructions, notice, coins_popup, no_room_popup, confirm]
 
 
 def panels():
-    overlay = node("Overlay", (W / 2, H / 2), (W, H), [image(None, SHADE)], active=False, id="overlay")
+    overlay = node("Overlay", (W / 2, H / 2), (W, H), [image(None, SHADE)], active=False, id="overlay", anchors=STRETCH)
     pause = panel("Pause", (520, 560), [
         title("Paused", 220),
         button("Resume", (0, 110), (360, 84), "Resume", "pauseResumeButton", ACCENT2),
@@ -272,7 +332,7 @@ def panels():
             node("Value", (85, 0), (90, 52), [text("Auto", 28, INK, bold=True)], id="render_scale_value"),
             icon_button("Higher", (160, 0), "Sprites/Arrow", "RenderScaleUp", 52, ACCENT, target="#display_settings"),
         ]),
-        button("Restart", (-170, -200), (280, 84), "Restart game", "Restart", WARN, text_size=26),
+        button("Restart", (-170, -200), (280, 84), "Restart game", "AskRestart", WARN, text_size=26),
         button("Back", (170, -200), (280, 84), "Back", "settingsBtn"),
     ], id="settings")
     tab = panel("Tab Screen", (640, 480), [
@@ -316,21 +376,23 @@ def panels():
         button("No", (120, -80), (200, 80), "No", "NoButton", ACCENT2),
     ], id="exit_confirmation")
     loading = node("Loading", (0, 0), None, [], [
-        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background")]),
-        node("Bar", (W / 2, 160), (700, 36), [image("Sprites/Bar", [0.17, 0.23, 0.33, 0.25]), comp("Scrollbar", handle="#loading_fill", size=0.0,
+        node("Background", (W / 2, H / 2), (W, H), [image("Sprites/Menu Background", cover=True)], anchors=STRETCH),
+        anchored(node("Bar", (W / 2, 160), (700, 36), [image("Sprites/Bar", [0.17, 0.23, 0.33, 0.25]), comp("Scrollbar", handle="#loading_fill", size=0.0,
                                                                                               interactable=False)], [
             node("Fill", (0, 0), (700, 36), [image("Sprites/Bar", ACCENT2, raycast=False)], id="loading_fill"),
             node("Percent", (0, 60), (300, 50), [text("0%", 36, INK, bold=True)]),
-        ]),
+        ]), BOTTOM, safe=True),
         node("Logo", (W / 2, 430), (560, 190), [image("Sprites/Logo", raycast=False, aspect=True)]),
     ], active=False, id="loading")
     intro = node("Intro", (W / 2, H / 2), None, [], [
         # The intro fades this image in to white, which shows the menu backdrop picture.
-        node("Backdrop", (0, 0), (W, H), [image("Sprites/Menu Background", [1, 1, 1, 0], raycast=False)], [
+        # The mascot waits past the left edge and the card below the bottom one, on every screen, until
+        # they slide to their places.
+        node("Backdrop", (0, 0), (W, H), [image("Sprites/Menu Background", [1, 1, 1, 0], raycast=False, cover=True)], [
             node("Mascot Place", (-300, 0)),
-            node("Mascot", (-900, 0), (300, 300), [image("Sprites/Mop", raycast=False, aspect=True)]),
+            node("Mascot", (-900, 0), (300, 300), [image("Sprites/Mop", raycast=False, aspect=True)], anchors=LEFT),
             node("Card Place", (180, 0)),
-            node("Card", (180, -700), (620, 420), [image("Sprites/Panel", "#3fa7d6", sliced=[32, 32, 32, 32])], [
+            node("Card", (180, -700), (620, 420), [image("Sprites/Panel", "#3fa7d6", sliced=[32, 32, 32, 32])], anchors=BOTTOM, children=[
                 node("Text", (0, 90), (560, 200), [text("Welcome to Tidyholm!\nClean houses, earn coins and take new jobs.", 32, [0.17, 0.23, 0.33, 0], bold=True)]),
                 node("Dont Show", (0, -40), (420, 60), [image(None, "#00000000"), comp("Button", onClick=[call("DontShowAgain")])], [
                     node("Label", (40, 0), (320, 50), [text("Don't show again", 26, "#ffffff", align=3)]),
@@ -339,25 +401,28 @@ def panels():
                 ]),
                 button("Start", (0, -140), (300, 90), "Let's go!", "play", ACCENT2, text_size=34),
             ]),
-        ]),
+        ], anchors=STRETCH),
     ], id="intro")
     # The start control of the card shows only when the intro reveals it.
     intro["children"][0]["children"][3]["children"][2]["scale"] = [0, 0, 0]
     overlay_tut = node("Tutorial Overlay", (W / 2, H / 2), None, [], [
-        button("Skip", (520, -300), (180, 64), "Skip", "TutorialSkipped", WARN, text_size=24),
-        node("Look Hint", (200, -40), (520, 120), [image("Sprites/Panel", [0.1, 0.13, 0.2, 0.7], sliced=[32, 32, 32, 32], raycast=False)], [
+        anchored(button("Skip", (520, -300), (180, 64), "Skip", "TutorialSkipped", WARN, text_size=24), BOTTOM_RIGHT, safe=True),
+        # Each hint stays beside the control it explains.
+        node("Look Hint", (200, -40), (520, 120), anchors=RIGHT, safe=True, comps=[image("Sprites/Panel", [0.1, 0.13, 0.2, 0.7], sliced=[32, 32, 32, 32], raycast=False)], children=[
             node("Text", (0, 0), (500, 100), [text("Drag on the right side to look around", 28, "#ffffff", bold=True)]),
             node("Hand", (0, -130), (110, 110), [image("Sprites/Gesture 0", raycast=False),
                                                   comp("TutorialAnim", gestureSprites=["Sprites/Gesture 0", "Sprites/Gesture 1",
                                                                                         "Sprites/Gesture 2", "Sprites/Gesture 3"])]),
         ]),
         node("Walk Hint", (-260, -40), (520, 120), [image("Sprites/Panel", [0.1, 0.13, 0.2, 0.7], sliced=[32, 32, 32, 32], raycast=False)],
-             [node("Text", (0, 0), (500, 100), [text("Push the joystick far to walk", 28, "#ffffff", bold=True)])], active=False),
+             [node("Text", (0, 0), (500, 100), [text("Push the joystick far to walk", 28, "#ffffff", bold=True)])], active=False,
+             anchors=LEFT, safe=True),
         node("Task Hint", (0, 40), (560, 120), [image("Sprites/Panel", [0.1, 0.13, 0.2, 0.7], sliced=[32, 32, 32, 32], raycast=False)],
-             [node("Text", (0, 0), (540, 100), [text("Tap the task bar to see your jobs", 28, "#ffffff", bold=True)])], active=False),
+             [node("Text", (0, 0), (540, 100), [text("Tap the task bar to see your jobs", 28, "#ffffff", bold=True)])], active=False,
+             anchors=TOP, safe=True),
     ], active=False, id="tutorial_overlay")
     pointer = node("Task Pointer", (W / 2 - 260, H - 50), (70, 70), [image("Sprites/Arrow", "#ffcc33", raycast=False)], active=False,
-                   id="task_pointer")
+                   id="task_pointer", anchors=TOP, safe=True)  # beside the task bar
     stars = [node(f"Star {i}", (-160 + 80 * i, 0), (70, 70), [image("Sprites/Star", raycast=False)], scale=[0, 0, 0]) for i in range(5)]
     rate = node("Rate Panel", (W / 2, H / 2), None, [], [
         node("Card", (0, 0), (600, 400), [image("Sprites/Panel", PANEL, sliced=[32, 32, 32, 32])], [
@@ -367,23 +432,31 @@ def panels():
             button("Later", (-120, -110), (220, 80), "Later", "HideRatePanel", WARN),
         ]),
     ], scale=[0, 0, 0], id="rate_panel")
-    return [overlay, pause, settings, tab, emails, opened, exitc, loading, intro, overlay_tut, pointer, rate]
+    # Asked before the restart wipes the save: a dimmed screen with its own card, over the settings.
+    restart = full_screen("Restart Confirmation", [
+        node("Card", (0, 0), (600, 320), [image("Sprites/Panel", PANEL, sliced=[32, 32, 32, 32])], [
+            node("Question", (0, 50), (520, 130), [text("Start over? Your houses, coins and emails will be lost.", 30, INK, bold=True)]),
+            button("Cancel", (-130, -85), (230, 80), "Cancel", "CancelRestart", ACCENT2),
+            button("Start Over", (130, -85), (230, 80), "Start over", "Restart", WARN),
+        ]),
+    ], comps=[image(None, SHADE)], active=False, id="restart_confirmation")
+    return [overlay, pause, settings, restart, tab, emails, opened, exitc, loading, intro, overlay_tut, pointer, rate]
 
 
 def templates():
     row = node("Task Row", (0, 0), (500, 64), [image("Sprites/Task Row", [1, 1, 1, 1], sliced=[20, 20, 20, 20], raycast=False)], [
         # The count ends short of the tick that the finished-row sprite draws at the right end.
-        node("Title", (-62, 0), (356, 56), [text("Room - Task", 22, INK, align=3, bold=True)]),
-        node("Count", (138, 0), (76, 56), [text("0 / 0", 24, INK, align=5, bold=True, wrap=False)]),
+        node("Title", (-62, 0), (356, 56), [text("Room - Task", 20, INK, align=3, bold=True)]),
+        node("Count", (132, 0), (76, 56), [text("0 / 0", 24, INK, align=5, bold=True, wrap=False)]),
     ], active=False, id="row_template")
     item = node("Email Item", (0, 0), (760, 150), [image("Sprites/Panel", "#ffffff", sliced=[32, 32, 32, 32], raycast=False)], [
         node("Picture Frame", (-310, 0), (110, 110), [], [node("Picture", (0, 0), (110, 110), [image(None, raycast=False, aspect=True)])]),
         node("Sender", (20, 45), (500, 40), [text("Sender:  ", 24, INK, align=3, bold=True)]),
         node("Subject", (20, 5), (500, 40), [text("Subject:  ", 22, INK, align=3)]),
-        node("Preview", (-20, -42), (420, 52), [text("", 18, [0.17, 0.23, 0.33, 0.75], align=3)]),
+        node("Preview", (-30, -42), (400, 52), [text("", 18, [0.17, 0.23, 0.33, 0.75], align=3)]),
         # Wide enough for "COMPLETED" on one line.
-        node("Open", (275, 0), (170, 70), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]), comp("Button")], [
-            node("Label", (0, 0), (160, 70), [text("Open", 22, "#ffffff", bold=True, wrap=False)])]),
+        node("Open", (270, 0), (180, 70), [image("Sprites/Button", ACCENT, sliced=[24, 24, 24, 24]), comp("Button")], [
+            node("Label", (0, 0), (170, 70), [text("Open", 20, "#ffffff", bold=True, wrap=False)])]),
     ], active=False, id="email_template")
     return [row, item]
 
@@ -529,7 +602,8 @@ def controller_fields():
         "plasterBucket": "#bucket_template",
         # Coins: each task pays 10, so a spare bucket is the pay of five tasks.
         "bucketPrice": 50,
-        "BucketPurchaseConfirmation": "#bucket_confirmation", "paintCoinsPopup": "#coins_popup", "Cash": "#cash",
+        "BucketPurchaseConfirmation": "#bucket_confirmation", "paintCoinsPopup": "#coins_popup",
+        "noRoomPopup": "#no_room_popup", "Cash": "#cash",
         "dirt_Cleaning_PS": "#dirt_particles", "RepaiedWallTexture": "Textures/Repaired Wall",
         "content": "#task_content", "prefabText": "#row_template", "OnTasksComplete": "Sprites/Task Done",
         "TaskCompleteNotify": "#notice", "TaskViewPort": "#task_view", "scrollView": "#progress",
@@ -540,7 +614,7 @@ def controller_fields():
         "openedEmailPanel": "#opened_email",
         "topPanel": ["#top_panel", "#top_place_banner", "#top_place"],
         "MainMenu": "#main_menu", "pauseScreenPanel": "#pause", "settingsPanel": "#settings", "tabScreeenPanel": "#tab_screen",
-        "ExitConfoPanel": "#exit_confirmation", "BackgroundOverlay": "#overlay", "LoadingScreen": "#loading",
+        "ExitConfoPanel": "#exit_confirmation", "RestartConfoPanel": "#restart_confirmation", "BackgroundOverlay": "#overlay", "LoadingScreen": "#loading",
         "instructionPanel": "#instruction_panel", "joyStickPanel": "#joystick_panel", "toolsPanel": "#tools_panel",
         "touchFieldPanel": "#touch_panel", "exitButton": "#exit_button", "tabButton": "#tab_button", "roomName": "#room_name",
         "pauseButton": "#pause_button",
@@ -587,11 +661,13 @@ def overlay_first(ps):
 
 def save_notice():
     # Over everything, just under the top bar: what is wrong with the player's save, if anything.
-    card = node("Card", (0, 0), (980, 104), [image("Sprites/Panel", INK, sliced=[32, 32, 32, 32], raycast=False)],
-                [node("Text", (0, 0), (940, 92), [text("", 26, "#ffffff", bold=True)], id="save_notice_text")],
-                active=False, id="save_notice_card")
-    comps = [] if "SaveNotice" in PENDING else [comp("SaveNotice", card="#save_notice_card", text="#save_notice_text", showSeconds=10)]
-    return node("Save Notice", (W / 2, H - 170), None, comps, [card])
+    # A tap on the card puts it away.
+    card = node("Card", (0, 0), (980, 124), [image("Sprites/Panel", INK, sliced=[32, 32, 32, 32]),
+                                             comp("Button", onClick=[call("Dismiss", "#save_notice", component="SaveNotice")])],
+                [node("Text", (0, 0), (930, 108), [text("", 24, "#ffffff", bold=True)], id="save_notice_text")],
+                active=False, id="save_notice_card", anchors=TOP, safe=True)
+    comps = [] if "SaveNotice" in PENDING else [comp("SaveNotice", card="#save_notice_card", text="#save_notice_text", showSeconds=12)]
+    return node("Save Notice", (W / 2, H - 170), None, comps, [card], id="save_notice")
 
 
 def scene():
@@ -605,7 +681,21 @@ def scene():
             for m in n["children"]:
                 if m.get("id") == "room_name":
                     m["children"][0]["id"] = "room_name_text"
-    return {"objects": world() + [canvas]}
+    return {"objects": world() + [canvas, turn_phone()]}
+
+
+def turn_phone():
+    # Over everything, adverts included: while the screen stands upright the game holds still under
+    # this screen, and goes on where it was when the phone is turned back.
+    screen = full_screen("Turn Phone", [
+        node("Background", (0, 0), (W, H), [image("Sprites/Menu Background", cover=True)], anchors=STRETCH),
+        node("Card", (0, 0), (900, 520), [image("Sprites/Panel", PANEL, sliced=[32, 32, 32, 32])], [
+            node("Icon", (0, 90), (220, 220), [image("Sprites/Rotate Right", ACCENT, raycast=False, aspect=True)]),
+            node("Text", (0, -120), (840, 120), [text("Turn your phone sideways", 56, INK, bold=True, font="Comfortaa")]),
+        ]),
+    ], active=False, id="turn_phone")
+    return node("Turn Phone Canvas", (0, 0), None, [comp("Canvas", sortOrder=5000), comp("PortraitGuard", panel="#turn_phone")],
+                [screen])
 
 
 if __name__ == "__main__":

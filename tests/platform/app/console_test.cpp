@@ -7,7 +7,6 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "game/game_types.h"
 #include "platform/app/app.h"
 #include "platform/core/log.h"
 #include "platform/services/app_services.h"
@@ -21,13 +20,22 @@ public:
     std::string text;
     int hits = 0;
     static inline int total = 0;
+    static inline Ref<Node> held;  // a static slot that names an object, or nothing
     void Hit() { ++hits; }
     void Say(std::string s) { Log::info("said " + s); }
 };
 TH_DEFINE_TYPE(Label) {
-    t.field("text", &Label::text).field("hits", &Label::hits).staticField("total", &Label::total);
+    t.field("text", &Label::text).field("hits", &Label::hits);
+    t.staticField("total", &Label::total).staticField("held", &Label::held);
     t.method("Hit", &Label::Hit).method("Say", &Label::Say);
 }
+
+class NextScene : public Component {  // the start scene's part: on to build scene 1
+    TH_COMPONENT(NextScene, Component)
+public:
+    void start() override { world().loadScene(1); }
+};
+TH_DEFINE_TYPE(NextScene) {}
 
 class TestApp : public App {
 public:
@@ -42,18 +50,22 @@ struct ConsoleTest : ::testing::Test {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("th_console_" + std::to_string(::getpid()));
     void SetUp() override {
         registerType<Label>();
-        game::registerGameTypes();
+        registerEngineTypes();
+        registerType<NextScene>();
         Log::setEcho(false);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "content/scenes");
         write("content/project.json", R"({ "layers": { "8": "Objects" }, "scenes": ["Start", "SampleScene"] })");
-        write("content/scenes/Start.json", R"({ "objects": [ { "name": "Home", "components": [ { "type": "HomeScene" } ] } ] })");
+        write("content/scenes/Start.json", R"({ "objects": [ { "name": "Home", "components": [ { "type": "NextScene" } ] } ] })");
         write("content/scenes/SampleScene.json", R"({ "objects": [
             { "name": "Canvas", "children": [
                 { "name": "Title", "tag": "Banner", "components": [ { "type": "Label", "text": "Tidy Holm" } ] },
                 { "name": "Hidden", "active": false, "tag": "Banner", "components": [ { "type": "Label", "text": "Boo" } ] },
                 { "name": "Second", "tag": "Banner", "layer": 8, "position": [1.5, -2, 0.25],
                   "components": [ { "type": "Label", "text": "Two" } ] } ] },
+            { "name": "Speaker", "components": [ { "type": "AudioSource", "clip": "Sounds/Click", "playOnAwake": false } ] },
+            { "name": "Quiet Speaker", "components": [
+                { "type": "AudioSource", "enabled": false, "clip": "Sounds/Click", "volume": 0.5 } ] },
             { "name": "House", "active": false, "children": [ { "name": "Room" } ] },
             { "name": "House", "position": [10, 0, 0], "rotation": [0, 90, 0], "children": [
                 { "name": "Room", "position": [1, 2, 0], "rotation": [0, 0, 30], "scale": [2, 2, 2],
@@ -107,7 +119,7 @@ TEST_F(ConsoleTest, LivePathsPosesAndEnabledFlags) {
     std::string out;
     EXPECT_EQ(run("frames 20\n"
                   "print /House/Room\n"
-                  "print /#1/Room\n"
+                  "print /#3/Room\n"
                   "expect-pos /House/Room 10 2 -1\n"
                   "expect-rot /House/Room 0 450 30\n"
                   "expect-scale /House/Room 2 2 2\n"
@@ -136,6 +148,32 @@ TEST_F(ConsoleTest, LivePathsPosesAndEnabledFlags) {
               "FAIL line 15: Label.hits is 0, expected 2 within 1\n");
 }
 
+// Every sound started is recorded, heard or muted (its source switched off); `sounds` lists those since
+// its last call, and the expectations look at the same stretch.
+TEST_F(ConsoleTest, SoundsHeardAndMuted) {
+    std::string out;
+    EXPECT_EQ(run("frames 20\n"
+                  "call /Speaker play\n"
+                  "call \"/Quiet Speaker\" play\n"
+                  "expect-sound Sounds/Click\n"
+                  "expect-sound Sounds/Click /Speaker\n"
+                  "expect-sound Sounds/Click \"/Quiet Speaker\"\n"
+                  "expect-no-sound Sounds/Click\n"
+                  "expect-no-sound Sounds/Pick\n"
+                  "sounds\n"
+                  "expect-sound Sounds/Click\n"
+                  "expect-no-sound Sounds/Click\n"
+                  "sounds\n",
+                  out),
+              1);
+    EXPECT_EQ(out,
+              "FAIL line 6: no \"Sounds/Click\" heard from /Quiet Speaker (1 muted)\n"
+              "FAIL line 7: \"Sounds/Click\" heard from /Speaker\n"
+              "sound: /Speaker clip=\"Sounds/Click\" volume=1 loop=0 muted=0\n"
+              "sound: /Quiet Speaker clip=\"Sounds/Click\" volume=0.5 loop=0 muted=1\n"
+              "FAIL line 10: no \"Sounds/Click\" heard\n");
+}
+
 TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
     std::string out;
     EXPECT_EQ(run("frames 20\n"
@@ -144,7 +182,7 @@ TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
                   "field /Canvas/Title Label hits\n"
                   "field /Canvas/Title Label text\n"
                   "field - Label total\n"
-                  "field - GlobalValues cloneobject\n"
+                  "field - Label held\n"
                   "store-set \"Email Body0\" string \"a/b \\\"c\\\"\"\n"
                   "store-set Amount int -5\n"
                   "store-set Lines string \"one\\ntwo\\tthree\"\n"
@@ -160,7 +198,7 @@ TEST_F(ConsoleTest, FieldsCallsStoreAndLog) {
               "Label.hits = 1\n"
               "Label.text = \"Tidy Holm\"\n"
               "Label.total = 0\n"
-              "GlobalValues.cloneobject = null\n"
+              "Label.held = null\n"
               "Email Body0 = string \"a/b \\\"c\\\"\"\n"
               "Nope = missing\n"
               "Amount = int -5\n"
@@ -212,10 +250,54 @@ TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
         {"frames 20\nexpect-enabled /Canvas/Title Label yes\n", "ERROR line 2: expect-enabled takes true or false\n"},
         {"frames 20\nfield - Label enabled\n", "ERROR line 2: Label.enabled is not static: give an object\n"},
         {"print /#18446744073709551616\n", "ERROR line 1: no object matches /#18446744073709551616\n"},
+        // Runs too long to be meant, asked by a typo, stop at once; a byte-order mark is no command.
+        {"wait 1e30\n", "ERROR line 1: wait takes at most 3600 seconds\n"},
+        {"frames 4294967301\n", "ERROR line 1: frames takes at most 1000000\n"},
+        {"drag 1 1 2 2 1e30\n", "ERROR line 1: drag takes at most 3600 seconds\n"},
+        {"walk-to 1 2 5000\n", "ERROR line 1: walk-to takes at most 3600 seconds\n"},
+        {"\xEF\xBB\xBF" "frames 1\nbogus\n", "ERROR line 2: unknown command bogus\n"},
     };
     for (auto& [script, expected] : cases) {
         std::string out;
         EXPECT_EQ(run(script, out), 2) << script;
+        EXPECT_EQ(out, expected) << script;
+    }
+}
+
+// A press is a finger at the object's centre: covered there by another control, or scrolled out of
+// its list, it is an error naming what is in the way, not a tap on whatever is there.
+TEST_F(ConsoleTest, PressesReachOnlyWhatAFingerWould) {
+    write("content/scenes/SampleScene.json", R"({ "objects": [
+        { "name": "UI", "components": [ { "type": "Canvas" } ], "children": [
+            { "name": "Open", "position": [200, 200, 0],
+              "components": [ { "type": "UiRect", "size": [100, 50] }, { "type": "UiImage" } ],
+              "children": [ { "name": "Label", "components": [ { "type": "UiRect", "size": [80, 30] },
+                                                                { "type": "Text", "text": "Open" } ] } ] },
+            { "name": "Free", "position": [600, 200, 0],
+              "components": [ { "type": "UiRect", "size": [100, 50] }, { "type": "UiImage" } ] },
+            { "name": "Sheet", "position": [180, 180, 0],
+              "components": [ { "type": "UiRect", "size": [300, 300] }, { "type": "UiImage" } ] },
+            { "name": "List", "position": [1000, 400, 0],
+              "components": [ { "type": "UiRect", "size": [200, 100] },
+                              { "type": "ScrollView", "content": "#rows", "viewport": "#view" } ],
+              "children": [ { "name": "View", "id": "view", "components": [ { "type": "UiRect", "size": [200, 100] } ],
+                  "children": [ { "name": "Rows", "id": "rows", "components": [ { "type": "UiRect", "size": [200, 600] } ],
+                      "children": [
+                          { "name": "Near", "position": [0, 250, 0],
+                            "components": [ { "type": "UiRect", "size": [180, 40] }, { "type": "UiImage" } ] },
+                          { "name": "Far", "position": [0, -250, 0],
+                            "components": [ { "type": "UiRect", "size": [180, 40] }, { "type": "UiImage" } ] } ] } ] } ] } ] } ] })");
+    const std::pair<const char*, const char*> cases[] = {
+        {"frames 20\npress /UI/Free\n", ""},
+        {"frames 20\npress /UI/Open\n", "ERROR line 2: /UI/Open is covered at its centre by /UI/Sheet\n"},
+        {"frames 20\npress /UI/Open/Label\n", "ERROR line 2: /UI/Open/Label is covered at its centre by /UI/Sheet\n"},
+        {"frames 20\npress /UI/List/View/Rows/Near\n", ""},
+        {"frames 20\npress /UI/List/View/Rows/Far\n",
+         "ERROR line 2: /UI/List/View/Rows/Far is clipped out of its scroll view /UI/List/View\n"},
+    };
+    for (auto& [script, expected] : cases) {
+        std::string out;
+        run(script, out);
         EXPECT_EQ(out, expected) << script;
     }
 }
@@ -248,8 +330,8 @@ TEST(ConsoleCommands, TheManualListsExactlyTheCommandTable) {
 
 // The real binary: the same script, seed and data folder give the same output byte for byte, and the
 // store survives a quit while a crash loses only what was not committed.
-std::string runBinary(const std::string& args, int& status) {
-    std::string cmd = std::string(TH_TIDYHOLM_BIN) + " --headless " + args + " 2>/dev/null";
+std::string runBinary(const std::string& args, int& status, bool withErrors = false) {
+    std::string cmd = std::string(TH_TIDYHOLM_BIN) + " --headless " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     std::array<char, 4096> buf;
@@ -257,6 +339,35 @@ std::string runBinary(const std::string& args, int& status) {
     int rc = pclose(p);
     status = WIFEXITED(rc) ? WEXITSTATUS(rc) : (WIFSIGNALED(rc) ? 128 + WTERMSIG(rc) : -1);
     return out;
+}
+
+// Bad options and files are refused with a clear error and exit 2 before the game starts.
+TEST(ConsoleBinary, BadOptionsAreRefused) {
+    auto dir = std::filesystem::temp_directory_path() / ("th_console_opts_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "a folder");
+    std::ofstream(dir / "file") << "frames 1\n";
+    const std::string d = dir.string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"--frames abc", "--frames needs a count from 0 to 10000000, not \"abc\""},
+        {"--frames -5", "--frames needs a count from 0 to 10000000, not \"-5\""},
+        {"--frames 4294967301", "--frames needs a count from 0 to 10000000"},
+        {"--seed -1", "--seed needs a number from 0 to 18446744073709551615, not \"-1\""},
+        {"--seed 18446744073709551616", "--seed needs a number"},
+        {"--dt 1e-300", "--dt needs seconds from 0.0001 to 1, not \"1e-300\""},
+        {"--dt 0.5s", "--dt needs seconds"},
+        {"--size 1280x720junk", "--size needs WxH"},
+        {"--data-dir " + d + "/file", "--data-dir " + d + "/file is not a folder"},
+        {"--data-dir /proc/tidyholm", "--data-dir /proc/tidyholm cannot be made: "},
+        {"--data-dir /proc/self", "--data-dir /proc/self cannot hold a save: "},
+        {"--script " + d + "/\"a folder\"", "--script needs a file, not a folder"},
+    };
+    for (const auto& [args, message] : cases) {
+        int status;
+        std::string out = runBinary(args, status, true);
+        EXPECT_EQ(status, 2) << args;
+        EXPECT_NE(out.find("tidyholm: " + message), std::string::npos) << args << "\n" << out;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ConsoleBinary, DeterministicAndDurable) {
@@ -304,6 +415,31 @@ TEST(AppOptionsSeed, WindowFromEntropyHeadlessOneGivenAlways) {
     std::set<std::uint64_t> launches;
     for (int i = 0; i < 4; ++i) launches.insert(parse({}).randomSeed());
     EXPECT_EQ(launches.size(), 4u) << "every launch in a window draws its own seed";
+}
+
+}  // namespace
+}  // namespace th
+
+namespace th {
+namespace {
+
+// --safe-area takes four non-negative pixel counts, left, top, right, bottom; anything else is refused.
+TEST(AppOptionsSafeArea, FourPixelCountsOrAClearError) {
+    auto parse = [](std::string value, std::string& error) {
+        std::vector<std::string> args{"tidyholm", "--headless", "--safe-area", value};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return AppOptions::parse(int(argv.size()), argv.data(), error);
+    };
+    std::string error;
+    auto o = parse("110,0,90.5,48", error);
+    ASSERT_TRUE(o && o->safeArea) << error;
+    EXPECT_EQ(*o->safeArea, (Insets{110, 0, 90.5f, 48}));
+    for (const char* bad : {"110,0,90", "1,2,3,4,5", "-1,0,0,0", "a,b,c,d", "1,2,3,4x", ""}) {
+        error.clear();
+        EXPECT_FALSE(parse(bad, error)) << bad;
+        EXPECT_NE(error.find("--safe-area"), std::string::npos) << bad << ": " << error;
+    }
 }
 
 }  // namespace

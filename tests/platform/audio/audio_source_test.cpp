@@ -76,9 +76,13 @@ TEST_F(AudioSourceTest, DisablingStopsAndEnablingReplaysWithPlayOnAwake) {
 
     music->setEnabled(false);
     EXPECT_FALSE(music->isPlaying());
-    music->play();  // a disabled source stays silent
+    music->play();  // a disabled source stays silent, its plays recorded as muted
     music->playOneShot(std::string("Sounds/Click"));
-    EXPECT_EQ(audio.plays().size(), before);
+    EXPECT_FALSE(music->isPlaying());
+    ASSERT_EQ(audio.plays().size(), before + 2);
+    EXPECT_TRUE(audio.plays()[before].muted && audio.plays()[before].loop);
+    EXPECT_TRUE(audio.plays()[before + 1].muted && audio.plays()[before + 1].oneShot);
+    EXPECT_EQ(audio.plays()[before + 1].object, "/Music");
 
     music->setEnabled(true);
     EXPECT_TRUE(music->isPlaying());

@@ -60,14 +60,15 @@ TEST_F(AudioSystemTest, PlaysAreRecordedWithSourceClipAndStamp) {
     AudioSystem audio;
     const auto voice = audio.createVoice("Main Camera");
     auto click = audio.clip("Sounds/Click");
-    ASSERT_TRUE(audio.play(voice, *click, false, {12, 0.25}));
-    ASSERT_TRUE(audio.playOneShot(voice, *click, 0.5f, {13, 0.5}));
+    ASSERT_TRUE(audio.play(voice, *click, false, {12, 0.25, "/Main Camera"}));
+    ASSERT_TRUE(audio.playOneShot(voice, *click, 0.5f, {13, 0.5, "/Main Camera"}));
     ASSERT_EQ(audio.plays().size(), 2u);
     const auto& a = audio.plays()[0];
     EXPECT_EQ(a.source, "Main Camera");
     EXPECT_EQ(a.clip, "Sounds/Click");
     EXPECT_EQ(a.frame, 12u);
     EXPECT_EQ(a.time, 0.25);
+    EXPECT_EQ(a.object, "/Main Camera");
     EXPECT_FALSE(a.oneShot);
     EXPECT_TRUE(a.mixed);
     EXPECT_TRUE(audio.plays()[1].oneShot);
@@ -80,7 +81,7 @@ TEST_F(AudioSystemTest, RecordIsABoundedRingOfTheLatestPlays) {
     AudioSystem audio(settings);
     const auto voice = audio.createVoice("v");
     auto click = audio.clip("Sounds/Click");
-    for (std::uint64_t frame = 1; frame <= 5; ++frame) audio.play(voice, *click, false, {frame, 0});
+    for (std::uint64_t frame = 1; frame <= 5; ++frame) audio.play(voice, *click, false, {frame, 0, {}});
     ASSERT_EQ(audio.plays().size(), 3u);
     EXPECT_EQ(audio.plays().front().frame, 3u);
     EXPECT_EQ(audio.plays().back().frame, 5u);
@@ -181,7 +182,7 @@ TEST_F(AudioSystemTest, UnopenableDeviceCarriesOnMutedWithOneLogLine) {
     auto click = audio.clip("Sounds/Click");
     ASSERT_NE(click, nullptr);  // the resource is there, only silent
     const auto voice = audio.createVoice("Main Camera");
-    EXPECT_FALSE(audio.play(voice, *click, true, {1, 0}));
+    EXPECT_FALSE(audio.play(voice, *click, true, {1, 0, {}}));
     EXPECT_FALSE(audio.isPlaying(voice));
     ASSERT_EQ(audio.plays().size(), 1u);
     EXPECT_FALSE(audio.plays()[0].mixed);

@@ -172,6 +172,7 @@ TEST(Lifecycle, PathsSelectByNameAndIndex) {
     EXPECT_EQ(w.findByPath("/Canvas/Main Menu/Play"), leaf);
     EXPECT_EQ(w.findByPath("/Canvas/#1/#0"), leaf);
     EXPECT_EQ(w.findByPath("/Canvas/#7"), nullptr);
+    EXPECT_EQ(w.findByPath("/#18446744073709551616"), nullptr);  // 2^64: no index wraps round to #0
     EXPECT_EQ(w.findByPath("/Nope"), nullptr);
     EXPECT_EQ(leaf->path(), "/Canvas/Main Menu/Play");
     leaf->setSiblingIndex(0);

@@ -5,7 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/png.h"
-#include "platform/render/ui_space.h"
+#include "platform/core/ui_space.h"
 #include "temp_folder.h"
 
 namespace th::test {

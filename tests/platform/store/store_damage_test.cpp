@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,43 @@ TEST_F(StoreDamage, EveryKindOfDamageIsSetAsideAndTheSoundRowsKept) {
         EXPECT_EQ(again.getInt("fresh"), 1);
         EXPECT_TRUE(warnings().empty()) << warnings();
     }
+}
+
+// One bit flipped anywhere in the file, at seeded random places: every value the store hands out is
+// the one that was saved, and whatever it does not hand out is logged as lost.
+TEST_F(StoreDamage, ARandomBitFlipNeverReadsAsAChangedValue) {
+    testing::ScratchDir dir;
+    const fs::path file = dir / "save.db";
+    writeRealSave(file);
+    const std::string original = readBytes(file);
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    int damaged = 0;
+    for (int trial = 0; trial < 150; ++trial) {
+        std::string bytes = original;
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << std::uniform_int_distribution<int>(0, 7)(random)));
+        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+        writeBytes(file, bytes);
+        Log::clear();
+        SCOPED_TRACE("byte " + std::to_string(at));
+        Store store = Store::open(file);
+        for (const std::string& key : store.keys()) {
+            if (key == "Amount") {
+                ASSERT_EQ(store.getInt(key), 120);
+            } else {
+                ASSERT_TRUE(key.starts_with("key")) << key;
+                ASSERT_EQ(store.getString(key), valueOf(std::stoi(key.substr(3)))) << key;
+            }
+        }
+        if (store.keys().size() < kKeys + 1) {
+            ++damaged;
+            ASSERT_NE(warnings().find(" is damaged"), std::string::npos) << "a loss without a word";
+            ASSERT_FALSE(store.notice().empty());
+        }
+    }
+    std::cout << damaged << " of 150 flips lost values, every one of them logged\n";
 }
 
 TEST_F(StoreDamage, AFileOfAnEarlierBuildGetsChecksumsAndKeepsItsValues) {

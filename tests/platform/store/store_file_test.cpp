@@ -194,6 +194,7 @@ TEST_F(StoreFile, AFailedCommitIsLoggedOnceAndKeepsTheWritesForTheNextTry) {
     store->tick(0.5);  // the automatic try fails too
     EXPECT_EQ(linesAt(LogLevel::Error).size(), 1u);
     EXPECT_TRUE(store->hasPendingWrites());
+    EXPECT_EQ(store->notice(), "Your progress cannot be saved: the save file is locked by another program. The game keeps trying.");
     EXPECT_EQ(store->getString("b"), "kept");  // reads are unaffected
     EXPECT_FALSE(store->hasKey("a"));
 
@@ -203,6 +204,7 @@ TEST_F(StoreFile, AFailedCommitIsLoggedOnceAndKeepsTheWritesForTheNextTry) {
     store->tick(1.0);
     EXPECT_FALSE(store->hasPendingWrites());
     EXPECT_EQ(linesAt(LogLevel::Error).size(), 1u);
+    EXPECT_TRUE(store->notice().empty()) << "saving again clears the notice";
     EXPECT_EQ(rowsInFile(file), (Rows{{"b", "s:kept"}, {"c", "i:3"}}));
 
     // A later failure is logged again.

@@ -38,7 +38,7 @@ TEST_F(UiFixture, TheBatchDrawsShownGraphicsInHierarchyOrderWithTheirColourAndFi
     EXPECT_EQ(ui.batch().cmds.size(), 1u);
 }
 
-TEST_F(UiFixture, SlicedImagesKeepTheirBordersAndPreserveAspectFits) {
+TEST_F(UiFixture, SlicedImagesKeepTheirBordersPreserveAspectFitsAndCoverCrops) {
     Image pic;
     pic.width = 30;
     pic.height = 30;
@@ -65,6 +65,16 @@ TEST_F(UiFixture, SlicedImagesKeepTheirBordersAndPreserveAspectFits) {
     ASSERT_EQ(ui.batch().cmds.size(), 1u);
     EXPECT_EQ(ui.batch().cmds[0].rect.min, Vec2(150, 150));
     EXPECT_EQ(ui.batch().cmds[0].rect.max, Vec2(250, 250));
+
+    // Cover fills the whole rect with the square sprite's middle half, rows 1/4 to 3/4.
+    img->preserveAspect = false;
+    img->cover = true;
+    frame();
+    ASSERT_EQ(ui.batch().cmds.size(), 1u);
+    EXPECT_EQ(ui.batch().cmds[0].rect.min, Vec2(100, 150));
+    EXPECT_EQ(ui.batch().cmds[0].rect.max, Vec2(300, 250));
+    EXPECT_EQ(ui.batch().cmds[0].uvMin, Vec2(0, 0.25f));
+    EXPECT_EQ(ui.batch().cmds[0].uvMax, Vec2(1, 0.75f));
 }
 
 TEST_F(UiFixture, TextDrawsItsGlyphsAsAlphaMaskQuadsInsideItsRect) {

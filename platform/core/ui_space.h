@@ -7,9 +7,15 @@
 #include <algorithm>
 
 #include "platform/core/math.h"
-#include "platform/render/image.h"
 
 namespace th {
+
+// A rectangle in screen pixels (or UI units), origin bottom left, y up.
+struct Rect {
+    Vec2 min{0.0f};
+    Vec2 max{0.0f};
+    bool contains(Vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y; }
+};
 
 // Distances in from each edge of the screen, in window units (what the platform reports: SDL's
 // display usable bounds, the browser's env(safe-area-inset-*)).
