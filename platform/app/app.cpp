@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <type_traits>
 #include <cstring>
 #include <random>
 #include <strings.h>
@@ -71,8 +74,17 @@ namespace {
 template <class T>
 bool readNumber(const char* v, T lo, T hi, T& out) {
     const char* end = v + std::strlen(v);
-    auto r = std::from_chars(v, end, out);
-    return *v && r.ec == std::errc() && r.ptr == end && out >= lo && out <= hi;
+    if constexpr (std::is_floating_point_v<T>) {
+        // The browser build's C++ library has no from_chars for floating point.
+        if (!*v || std::isspace(static_cast<unsigned char>(*v))) return false;
+        char* stop = nullptr;
+        errno = 0;
+        out = static_cast<T>(std::strtod(v, &stop));
+        return errno == 0 && stop == end && out >= lo && out <= hi;
+    } else {
+        auto r = std::from_chars(v, end, out);
+        return *v && r.ec == std::errc() && r.ptr == end && out >= lo && out <= hi;
+    }
 }
 
 // A data folder must be a folder that exists or can be made, and the game must be able to write there,
