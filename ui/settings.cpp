@@ -6,6 +6,7 @@
 // LoadSettings sets the toggles without raising it, and ApplySettings then copies the toggles to the
 // fields, so loading the settings runs no toggle operation and plays no click. An operation called
 // some other way (the automation console, say) sets its toggle to match, again without the event.
+#include <algorithm>
 #include <string_view>
 
 #include "game/controller_helpers.h"
@@ -93,13 +94,25 @@ th::Toggle* namedToggle(const rayCastSript& c, const char* name) {
     return row ? row->getComponent<th::Toggle>() : nullptr;
 }
 
-// Vibration beside sound and music, reduce motion under the player's own settings; both in the strip
-// between the last toggles and the buttons.
+// Vibration under sound and music, reduce motion under the display settings.
+// The panel grows by a row; what is above the buttons moves up half a row, the buttons down half.
 void buildExtraToggles(rayCastSript& c) {
     Node* panel = c.settingsPanel.get();
     if (!panel || panel->findChild(kVibrationRow)) return;
-    buildToggle(c, *panel, kVibrationRow, {-225, -122}, "Vibration", "Toggle_Vibration")->setIsOnWithoutNotify(true);
-    buildToggle(c, *panel, kReduceMotionRow, {225, -122}, "Reduce motion", "Toggle_ReduceMotion")
+    constexpr float kRow = 72, kButtonsBelow = -160;
+    if (auto* r = panel->getComponent<th::UiRect>()) r->size.y += kRow;
+    float lowest = 0;
+    for (std::size_t i = 0; i < panel->childCount(); ++i) {
+        Node* n = panel->child(i);
+        th::Vec3 p = n->localPosition();
+        if (p.y > kButtonsBelow) lowest = std::min(lowest, p.y);
+        p.y += p.y < kButtonsBelow ? -kRow / 2 : kRow / 2;
+        n->setLocalPosition(p);
+    }
+    // The left column has a free place beside the right's last row; the right gets the new row.
+    const float y = lowest + kRow / 2;
+    buildToggle(c, *panel, kVibrationRow, {-225, y}, "Vibration", "Toggle_Vibration")->setIsOnWithoutNotify(true);
+    buildToggle(c, *panel, kReduceMotionRow, {225, y - kRow}, "Reduce motion", "Toggle_ReduceMotion")
         ->setIsOnWithoutNotify(false);
 }
 
