@@ -4,6 +4,7 @@
 
 #include "ads/ads_script.h"
 #include "game/controller_helpers.h"
+#include "game/feedback.h"
 #include "game/global_values.h"
 #include "game/ray_cast_sript.h"
 #include "platform/audio/audio_source.h"
@@ -17,6 +18,15 @@
 namespace game {
 
 namespace {
+// The effects layer, an object of its own at the top of the scene (it goes with the scene).
+void buildFeedback(rayCastSript& c) {
+    if (c.feedback) return;
+    Node* root = c.world().createNode("Feedback");
+    auto* fx = root->addComponent<FeedbackFx>();
+    fx->build(c);
+    c.feedback = fx;
+}
+
 void setPlayerControllerEnabled(rayCastSript& c, bool on) { setComponentEnabled(c.player(), "FirstPersonController", on); }
 
 void placePlayer(rayCastSript& c) {
@@ -57,8 +67,9 @@ void rayCastSript::start() {
         return;
     }
     HouseName = houses[0]->name();
+    buildFeedback(*this);
     LoadSettings();
-    if (Cash) Cash->setText(std::to_string(AppAmount()));
+    showCoins();
     setText(BucketPurchaseConfirmation.get(), "Do you want to buy plaster bucket?\nCost: " + std::to_string(bucketPrice));
     if (MusicAudio) MusicAudio->setEnabled(Music);
     if (GlobalValues::isGameRestart) {
@@ -76,6 +87,7 @@ void rayCastSript::update() {
     if (input && input->keyReleased("Escape")) EscapeResponse();
     if (taskDone == totalTasks && !emailGenerated) GenrateEmail();
     if (is_Casting) DetectObjects();
+    if (FeedbackFx* fx = feedback.get()) fx->showAim(is_Casting && shown(joyStickPanel));
 
     // Banner-aware layout, every frame, also while the main menu is hidden.
     Node* menu = MainMenu.get();
@@ -129,6 +141,7 @@ th::Routine rayCastSript::Init(Node* house) {
     LoadAllTasks();
     SaveAllTasks();
     Init_Tasks();
+    houseStartTime = world().time().time;
     setPlayerControllerEnabled(*this, true);
 }
 

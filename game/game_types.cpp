@@ -1,6 +1,7 @@
 #include "game/game_types.h"
 
 #include "game/global_values.h"
+#include "game/feedback.h"
 #include "game/hold_button.h"
 #include "game/home_scene.h"
 #include "game/prompt_backdrop.h"
@@ -18,6 +19,7 @@ void registerGameTypes() {
     th::registerType<GlobalValues>();
     th::registerType<HomeScene>();
     th::registerType<HoldButton>();
+    th::registerType<FeedbackFx>();
     th::registerType<PromptBackdrop>();
     th::registerType<AdsCalling>();
     th::registerType<rayCastSript>();

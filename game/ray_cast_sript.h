@@ -22,6 +22,8 @@ class AudioSource;
 
 namespace game {
 
+class FeedbackFx;
+
 using th::Node;
 using th::Ref;
 
@@ -84,6 +86,8 @@ public:
     Ref<Node> content, prefabText;
     th::ResourceRef<th::Texture> OnTasksComplete;
     Ref<Node> TaskCompleteNotify, TaskViewPort, scrollView;
+    Ref<FeedbackFx> feedback;  // the "+10", coin count, aim dot and house card (built at start)
+    double houseStartTime = 0;  // game time when the house in play finished loading
 
     // ---- houses and emails ----
     std::vector<Ref<Node>> houses;
@@ -113,6 +117,8 @@ public:
     // ---- audio ----
     Ref<th::AudioSource> MusicAudio, TrashAudio, OpenDoorAudio, CloseDoorAudio;
     bool Sound = true, Music = true;
+    bool ReduceMotion = false, Vibration = true;
+    int vibrations = 0;  // vibrations asked for this session (whether or not a device could)
 
     // ---- tutorial, rating, furniture turning ----
     Ref<Node> tutorialPanel, skip_Tutorial, taskPointer;
@@ -175,6 +181,9 @@ public:
     void ClearTasks();
     void RoomTally(TaskCategory c, const std::string& room);
     void IncTasks();
+    // One task done at `at` (where its reward shows): the house count, the coins and their feedback.
+    void IncTasksAt(th::Vec3 at);
+    void showCoins();  // the coin counter shows the balance at once
     void IsAllTaskCompleted(std::string ParentName);
     void SaveTrashTasks();
     void SaveDirtTasks();
@@ -243,6 +252,9 @@ public:
     void ActionIndicator_Toggle();
     void Toggle_Sound();
     void Toggle_Music();
+    void Toggle_ReduceMotion();
+    void Toggle_Vibration();
+    void vibrate(float strength, int milliseconds);  // when the setting allows and a device can
     void Tutorial();
     th::Routine Tutorial_BG();
     void FirstTutorialCompleted();

@@ -109,6 +109,9 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.field("CloseDoorAudio", &rayCastSript::CloseDoorAudio);
     t.field("Sound", &rayCastSript::Sound);
     t.field("Music", &rayCastSript::Music);
+    t.field("ReduceMotion", &rayCastSript::ReduceMotion);
+    t.field("Vibration", &rayCastSript::Vibration);
+    t.field("vibrations", &rayCastSript::vibrations);
     t.field("tutorialPanel", &rayCastSript::tutorialPanel);
     t.field("skip_Tutorial", &rayCastSript::skip_Tutorial);
     t.field("taskPointer", &rayCastSript::taskPointer);
@@ -198,6 +201,8 @@ TH_DEFINE_TYPE(rayCastSript) {
     t.method("ActionIndicator_Toggle", &rayCastSript::ActionIndicator_Toggle);
     t.method("Toggle_Sound", &rayCastSript::Toggle_Sound);
     t.method("Toggle_Music", &rayCastSript::Toggle_Music);
+    t.method("Toggle_ReduceMotion", &rayCastSript::Toggle_ReduceMotion);
+    t.method("Toggle_Vibration", &rayCastSript::Toggle_Vibration);
     t.method("Tutorial", &rayCastSript::Tutorial);
     t.method("Tutorial_BG", &rayCastSript::Tutorial_BG);
     t.method("FirstTutorialCompleted", &rayCastSript::FirstTutorialCompleted);

@@ -121,7 +121,7 @@ void rayCastSript::BuyBucket() {
         // Placed before it is shown, whether or not the template is kept inactive.
         bucket->setActive(false);
         addAppAmount(-bucketPrice);
-        if (Cash) Cash->setText(std::to_string(AppAmount()));
+        showCoins();
         th::Log::info("Show Ad");
         bucket->setPosition(*spot);
         // Its first landing on a floor starts placing it; later floor contacts do not.

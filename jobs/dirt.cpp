@@ -68,7 +68,7 @@ th::Routine rayCastSript::Fade(Node* patch) {
     RoomTally(TaskCategory::Dirt, room);
     target->setActive(false);
     prefs().setInt(currentHashKey(*this, *target), 0);
-    IncTasks();
+    IncTasksAt(target->position());
     SaveDirtTasks();
     IsAllTaskCompleted(room);
 }

@@ -97,7 +97,7 @@ void rayCastSript::Plasted(Node* wall) {
     }
     std::string room = roomOf(*wall);
     RoomTally(TaskCategory::Plaster, room);
-    IncTasks();
+    IncTasksAt(wall->position());
     SavePlasterTasks();
     prefs().commit();
     IsAllTaskCompleted(room);

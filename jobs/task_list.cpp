@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/controller_helpers.h"
+#include "game/feedback.h"
 #include "jobs/task_lists.h"
 #include "platform/core/log.h"
 #include "platform/store/store.h"
@@ -89,6 +90,7 @@ void showProgress(rayCastSript& c) {
     Node* bar = progressChild(c, 0);
     if (auto* image = bar ? bar->getComponent<th::UiImage>() : nullptr)
         image->setFillAmount(progressFill(c.taskDone, c.totalTasks));
+    if (FeedbackFx* fx = c.feedback.get()) fx->showTaskCount(c.taskDone, c.totalTasks);
 }
 
 void showPrompt(rayCastSript& c, const char* s) {
@@ -169,15 +171,37 @@ void rayCastSript::RoomTally(TaskCategory c, const std::string& room) {
     if (done == count) showFinished(*this, row);
 }
 
-void rayCastSript::IncTasks() {
+void rayCastSript::IncTasks() { IncTasksAt(node()->position() + node()->forward() * 1.5f); }
+
+void rayCastSript::IncTasksAt(th::Vec3 at) {
+    constexpr int kTaskCoins = 10;
     saturatingIncrement(taskDone);
-    if (totalTasks == taskDone) {
+    const bool houseDone = totalTasks == taskDone;
+    if (houseDone) {
         if (Node* marker = allDoneMarker(*this)) marker->setActive(true);
         prefs().setInt(progress::kEmailGenerate, 1);
     }
     showProgress(*this);
-    addAppAmount(10);
-    if (Cash) Cash->setText(std::to_string(AppAmount()));
+    const int before = AppAmount();
+    addAppAmount(kTaskCoins);
+    if (FeedbackFx* fx = feedback.get()) {
+        fx->taskFinished(at, kTaskCoins, before, AppAmount());
+        if (houseDone) fx->houseFinished(kTaskCoins * totalTasks, world().time().time - houseStartTime);
+    } else if (Cash) {
+        Cash->setText(std::to_string(AppAmount()));
+    }
+    // A tap for a task, a longer buzz for the house.
+    if (houseDone)
+        vibrate(0.8f, 350);
+    else
+        vibrate(0.5f, 80);
+}
+
+void rayCastSript::showCoins() {
+    if (FeedbackFx* fx = feedback.get())
+        fx->showCoins(AppAmount());
+    else if (Cash)
+        Cash->setText(std::to_string(AppAmount()));
 }
 
 void rayCastSript::IsAllTaskCompleted(std::string ParentName) {

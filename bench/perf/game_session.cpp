@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -145,29 +146,32 @@ Spread spread(std::vector<double>& v) {
     return s;
 }
 
-ChildRun runGame(const std::string& script, const std::vector<std::string>& extraArgs) {
+ChildRun runProgram(const std::vector<std::string>& command, const char* videoDriver) {
     ChildRun r;
     auto dir = freshDir("child");
-    auto scriptFile = dir / "session.script";
     auto outFile = dir / "out.txt";
-    std::ofstream(scriptFile) << script;
-    auto data = dir / "data";
-    std::vector<std::string> args = {TH_TIDYHOLM_BIN, "--headless", "--script", scriptFile.string(),
-                                     "--data-dir", data.string(), "--content", TH_CONTENT_DIR};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<std::string> args = command;
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The child's environment: ours, with the video driver chosen here (none: SDL picks, X when
+    // DISPLAY is set).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0) env.emplace_back(*e);
+    if (videoDriver) env.push_back(std::string("SDL_VIDEODRIVER=") + videoDriver);
+    if (!std::getenv("SDL_AUDIODRIVER")) env.emplace_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     double start = wallMs();
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         rusage u{};
         if (wait4(pid, &status, 0, &u) == pid) {
@@ -179,6 +183,18 @@ ChildRun runGame(const std::string& script, const std::vector<std::string>& extr
     posix_spawn_file_actions_destroy(&fa);
     std::ifstream in(outFile);
     r.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+ChildRun runGame(const std::string& script, const std::vector<std::string>& extraArgs, const char* videoDriver) {
+    auto dir = freshDir("script");
+    auto scriptFile = dir / "session.script";
+    std::ofstream(scriptFile) << script;
+    std::vector<std::string> args = {TH_TIDYHOLM_BIN, "--headless", "--script", scriptFile.string(),
+                                     "--data-dir", (dir / "data").string(), "--content", TH_CONTENT_DIR};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    ChildRun r = runProgram(args, videoDriver);
     std::filesystem::remove_all(dir);
     return r;
 }

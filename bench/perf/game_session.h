@@ -59,6 +59,11 @@ struct ChildRun {
     long maxRssKb = 0;
     std::string output;
 };
-ChildRun runGame(const std::string& script, const std::vector<std::string>& extraArgs = {});
+// A program with its arguments, its output captured; videoDriver sets SDL_VIDEODRIVER for it (null:
+// unset, so SDL picks).
+ChildRun runProgram(const std::vector<std::string>& command, const char* videoDriver = "offscreen");
+// The game headless with a console script (and more options).
+ChildRun runGame(const std::string& script, const std::vector<std::string>& extraArgs = {},
+                 const char* videoDriver = "offscreen");
 
 }  // namespace bench

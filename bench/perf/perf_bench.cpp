@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -93,30 +94,58 @@ int framesToMainMenu() {
     return frames;
 }
 
-// Wall time of the real binary from launch until it has run the first frame that shows the main
-// menu; it then ends at once with SIGKILL, so no teardown is counted. The reference is the same
-// launch ended before its first frame.
+// The launch floor's run (bench/launch_floor): a bare SDL + GL program's first frame.
+bench::ChildRun launchFloor(bool windowed) {
+    std::vector<std::string> cmd = {TH_LAUNCH_FLOOR_BIN};
+    if (!windowed) cmd.emplace_back("--hidden");
+    return bench::runProgram(cmd, windowed ? nullptr : "offscreen");
+}
+
+// Where the game runs: 0 off screen (SDL's offscreen driver), 1 with the X server in DISPLAY (Xvfb).
+const char* videoDriver(benchmark::State& state) { return state.range(0) ? nullptr : "offscreen"; }
+bool needsDisplay(benchmark::State& state) {
+    if (state.range(0) && !std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X server in DISPLAY (xvfb-run)");
+        return true;
+    }
+    return false;
+}
+
+// Wall time of the real binary, rendering, from launch until it has run the first frame that shows the
+// main menu; it then ends at once with SIGKILL, so no teardown is counted. Each run is followed by the
+// launch floor's, so both meet the same machine load; medians of both, and the same launch ended
+// before its first frame.
 void BM_LaunchToMainMenu(benchmark::State& state) {
+    if (needsDisplay(state)) return;
     int frames = framesToMainMenu();
     if (frames < 0) return state.SkipWithError("the main menu was never shown");
-    bool reference = state.range(0) == 0;
-    std::string script = (reference ? std::string() : "frames " + std::to_string(frames) + "\n") + "crash\n";
-    long rss = 0;
+    std::vector<double> game, floor, before;
+    long rss = 0, floorRss = 0;
     for (auto _ : state) {
-        bench::ChildRun r = bench::runGame(script);
+        bench::ChildRun r = bench::runGame("frames " + std::to_string(frames) + "\ncrash\n", {"--render"},
+                                           videoDriver(state));
         if (r.status != 128 + 9) return state.SkipWithError(("unexpected exit " + std::to_string(r.status)).c_str());
+        bench::ChildRun f = launchFloor(state.range(0) != 0);
+        if (f.status != 0) return state.SkipWithError("the launch floor failed");
+        bench::ChildRun b = bench::runGame("crash\n", {"--render"}, videoDriver(state));
+        game.push_back(r.wallMs), floor.push_back(f.wallMs), before.push_back(b.wallMs);
         state.SetIterationTime(r.wallMs / 1e3);
-        rss = r.maxRssKb;
+        rss = r.maxRssKb, floorRss = f.maxRssKb;
     }
-    state.counters["frames"] = reference ? 0 : frames;
+    state.counters["frames"] = frames;
+    state.counters["median_ms"] = bench::spread(game).median;
+    state.counters["floor_median_ms"] = bench::spread(floor).median;
+    state.counters["before_first_frame_ms"] = bench::spread(before).median;
     state.counters["spawner_maxrss_MB"] = spawnerMaxRssMb();
     state.counters["maxrss_MB"] = double(rss) / 1024.0;
+    state.counters["floor_maxrss_MB"] = double(floorRss) / 1024.0;
 }
-BENCHMARK(BM_LaunchToMainMenu)->ArgName("menu_frame")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LaunchToMainMenu)->ArgName("x11")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Peak resident memory of the real binary for a session that enters every house and goes home; the
-// reference is a launch that stops at the first main-menu frame.
+// Peak resident memory of the real binary, rendering, for a session that enters every house and goes
+// home; beside it the launch floor's and a launch that stops at the first main-menu frame.
 void BM_PeakMemorySession(benchmark::State& state) {
+    if (needsDisplay(state)) return;
     std::string script = "wait 0.5\nstore-set Tutorial int 1\npress \"/Canvas/Main Menu/Buttons/Play\"\nwait 1.5\n";
     for (const char* house : {"House 1", "House 2", "House 3"})
         script += "call type:rayCastSript ChangeHouse \"/" + std::string(house) + "\"\nwait 1.5\n" +
@@ -124,18 +153,20 @@ void BM_PeakMemorySession(benchmark::State& state) {
     script += "call type:rayCastSript MyHouse\nwait 1.5\nexpect /Canvas/Loading hidden\nquit\n";
     long rss = 0;
     for (auto _ : state) {
-        bench::ChildRun r = bench::runGame(script);
+        bench::ChildRun r = bench::runGame(script, {"--render"}, videoDriver(state));
         if (r.status != 0) return state.SkipWithError(("session failed: " + r.output).c_str());
         state.SetIterationTime(r.wallMs / 1e3);
-        rss = r.maxRssKb;
+        rss = std::max(rss, r.maxRssKb);
     }
     int frames = framesToMainMenu();
-    bench::ChildRun ref = bench::runGame("frames " + std::to_string(frames < 0 ? 1 : frames) + "\ncrash\n");
+    bench::ChildRun ref = bench::runGame("frames " + std::to_string(frames < 0 ? 1 : frames) + "\ncrash\n",
+                                         {"--render"}, videoDriver(state));
     state.counters["maxrss_MB"] = double(rss) / 1024.0;
     state.counters["spawner_maxrss_MB"] = spawnerMaxRssMb();
     state.counters["menu_maxrss_MB"] = double(ref.maxRssKb) / 1024.0;
+    state.counters["floor_maxrss_MB"] = double(launchFloor(state.range(0) != 0).maxRssKb) / 1024.0;
 }
-BENCHMARK(BM_PeakMemorySession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeakMemorySession)->ArgName("x11")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Loads house k as the game does and returns the CPU ms of the load's own work: the starting call
 // (the copy of the house and its activation when the routine runs at once) plus what the first and
@@ -229,6 +260,9 @@ void frameWhileWalking(benchmark::State& state, bool render) {
     std::unique_ptr<bench::FloorPass> floor;
     std::vector<th::DrawRecord> records;
     if (renderer) {
+        // The render scale under test (percent; the floor stays at full resolution).
+        renderer->settings().autoRenderScale = false;
+        renderer->settings().renderScale = float(state.range(0)) / 100.0f;
         floor = std::make_unique<bench::FloorPass>();
         renderer->recordDraws(&records);
     }
@@ -291,7 +325,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
 void BM_FrameHeadless(benchmark::State& state) { frameWhileWalking(state, false); }
 void BM_FrameRendered(benchmark::State& state) { frameWhileWalking(state, true); }
 BENCHMARK(BM_FrameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1200);
-BENCHMARK(BM_FrameRendered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_FrameRendered)->ArgName("scale")->Arg(100)->Arg(75)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
 
 }  // namespace

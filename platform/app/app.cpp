@@ -1,17 +1,17 @@
 #include "platform/app/app.h"
 
-#include <type_traits>
-
-#include "platform/core/float_text.h"
-
 #include "platform/app/front_end.h"
 #include "platform/app/quit_signals.h"
+#include "platform/core/float_text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <type_traits>
 #include <cstring>
 #include <random>
 #include <strings.h>

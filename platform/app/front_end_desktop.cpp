@@ -3,10 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "platform/app/app.h"
+#include "platform/app/frame_pacer.h"
 #include "platform/app/front_end.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -57,6 +60,8 @@ public:
             Log::info(std::string("no gamepad support: ") + SDL_GetError());
 
         refreshScreen(app, *display_);
+        // Never faster than the display: vsync where the driver has it, else a sleep to its rate.
+        pacer_ = FramePacer(1.0 / display_->refreshRate());
         last_ = SDL_GetPerformanceCounter();
         if (!app.options().script.empty()) {
             // A script drives the same window: its frames are this loop's, timed by the clock.
@@ -100,10 +105,13 @@ private:
         last_ = now;
         app.frame(dt);
         display_->swap();
+        double wait = pacer_.waitAfterFrame(double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()));
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         return dt;
     }
 
     Display* display_ = nullptr;
+    FramePacer pacer_{0};
     Uint64 last_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/core/assert.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -113,6 +114,7 @@ int Node::siblingIndex() const {
 }
 
 void Node::setSiblingIndex(int index) {
+    TH_ASSERT(world_->walks_ == 0, "no node is reordered while forEachNode walks the tree");
     auto& list = parent_ ? parent_->children_ : world_->roots_;
     int from = siblingIndex();
     if (from < 0) return;
@@ -123,6 +125,7 @@ void Node::setSiblingIndex(int index) {
 }
 
 void Node::setParent(Node* newParent, bool keepWorldPose) {
+    TH_ASSERT(!newParent || newParent->world_ == world_, "a node moves only under a node of its own world");
     if (newParent == parent_ && (newParent || inScene_)) return;
     if (newParent && newParent->isSelfOrDescendantOf(this)) {
         Log::error("cannot move " + path() + " under its own descendant " + newParent->path());

@@ -2,12 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/core/assert.h"
 #include "platform/core/log.h"
 
 namespace th {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-9;
+
+// Holds a flag (or counts a level) for a scope, so an exception out of a component leaves it right.
+template <class T>
+struct Within {
+    T& flag;
+    T saved;
+    Within(T& f, T value) : flag(f), saved(f) { flag = value; }
+    ~Within() { flag = saved; }
+};
 constexpr int kMaxRepeatsPerFrame = 100;  // a repeating call shorter than a frame catches up, within reason
 }  // namespace
 
@@ -52,6 +62,7 @@ World::~World() {
 // ---- objects ----
 
 Node* World::createNode(std::string name, Node* parent) {
+    TH_ASSERT(!parent || &parent->world() == this, "a node's parent belongs to the same world");
     std::unique_ptr<Node> n(new Node(*this, std::move(name)));
     Node* raw = n.get();
     if (parent) {
@@ -83,6 +94,7 @@ Node* World::adoptRoot(std::unique_ptr<Node> n, bool keep) {
 }
 
 std::unique_ptr<Node> World::detach(Node& n) {
+    TH_ASSERT(walks_ == 0, "no node is moved or removed while forEachNode walks the tree");
     auto take = [&](std::vector<std::unique_ptr<Node>>& list) -> std::unique_ptr<Node> {
         for (auto it = list.begin(); it != list.end(); ++it)
             if (it->get() == &n) {
@@ -129,6 +141,7 @@ std::unique_ptr<Node> World::cloneTree(const Node& src, RemapMap& map,
 }
 
 Node* World::instantiate(const Node& original, Node* parent, bool keepWorldPose) {
+    TH_ASSERT(!parent || &parent->world() == this, "a copy's parent belongs to the world that makes it");
     RemapMap map;
     std::vector<std::pair<Component*, const Component*>> comps;
     auto copy = cloneTree(original, map, comps);
@@ -159,12 +172,14 @@ Node* World::instantiate(const Node& original, Node* parent, bool keepWorldPose)
 }
 
 void World::destroy(Node* n) {
+    TH_ASSERT(!n || &n->world() == this, "a node is destroyed by its own world");
     if (!n || n->destroyPending_) return;
     n->destroyPending_ = true;
     destroyQueue_.push_back(n);
 }
 
 void World::destroy(Component* c) {
+    TH_ASSERT(!c || !c->node() || &c->world() == this, "a component is destroyed by its own world");
     if (c) componentDestroyQueue_.push_back(c);
 }
 
@@ -208,6 +223,7 @@ Node* pick(const std::vector<Node*>& candidates, std::string_view seg) {
 }  // namespace
 
 void World::forEachNode(const std::function<bool(Node&)>& fn) const {
+    Within<int> walking(walks_, walks_ + 1);
     for (std::size_t i = 0; i < roots_.size(); ++i)
         if (!visit(*roots_[i], fn)) return;
 }
@@ -299,11 +315,17 @@ void World::runUpdates(int hook) {
 
 // ---- frame ----
 
-void World::addPhaseHook(Phase p, PhaseHook hook) { hooks_[int(p)].push_back(std::move(hook)); }
+void World::addPhaseHook(Phase p, PhaseHook hook) {
+    TH_ASSERT(!runningHooks_, "no phase hook is added while the hooks run");
+    hooks_[int(p)].push_back(std::move(hook));
+}
 
 void World::frame(double realDt) {
+    TH_ASSERT(!inFrame_, "a frame does not run inside a frame");
+    Within<bool> framing(inFrame_, true);
     if (!pendingScene_.empty()) performSceneLoad();
     auto runHooks = [&](Phase p) {
+        Within<bool> hooking(runningHooks_, true);
         for (auto& h : hooks_[int(p)]) h(*this);
     };
     double dt = std::clamp(realDt, 0.0, time_.maximumDeltaTime);
@@ -341,6 +363,7 @@ void World::frame(double realDt) {
 // ---- routines ----
 
 RoutineId World::startRoutine(Component& owner, Routine r) {
+    TH_ASSERT(!owner.node() || &owner.world() == this, "a routine runs in its owner's world");
     if (!r.valid()) return 0;
     if (!owner.node() || !owner.node()->shown()) {
         Log::warn("cannot start a routine of " + owner.type().name + ": " +
@@ -360,6 +383,7 @@ RoutineId World::startRoutine(Component& owner, Routine r) {
 
 void World::resumeRoutine(std::size_t index) {
     RoutineSlot* s = routines_[index].get();
+    TH_ASSERT(!s->running, "a routine is not resumed from inside itself");
     s->running = true;
     s->h.resume();
     s->running = false;
@@ -468,6 +492,7 @@ bool World::callMethod(Component& c, std::string_view method, const CallArg& arg
 }
 
 void World::invoke(Component& target, std::string_view method, double delay, double interval) {
+    TH_ASSERT(!target.node() || &target.world() == this, "a delayed call goes to a component of this world");
     if (!target.type().findMethod(method)) {
         Log::warn(target.type().name + " has no method \"" + std::string(method) + "\" to call later");
         return;
@@ -518,6 +543,7 @@ void World::runDelayedCalls() {
 }
 
 void World::sendMessage(Node& n, std::string_view method, const CallArg& arg) {
+    TH_ASSERT(&n.world() == this, "a message goes to a node of this world");
     bool any = false;
     for (std::size_t i = 0; i < n.components().size(); ++i) {
         Component* c = n.components()[i].get();
@@ -593,6 +619,7 @@ void World::performSceneLoad() {
 }
 
 bool World::loadSceneNow(const std::string& name) {
+    TH_ASSERT(walks_ == 0, "no scene is loaded while forEachNode walks the tree");
     for (std::size_t i = roots_.size(); i-- > 0;) {
         if (i >= roots_.size() || roots_[i]->keepAcrossLoads_) continue;
         auto n = std::move(roots_[i]);

@@ -74,7 +74,8 @@ public:
         });
         return found;
     }
-    // Visits shown and hidden nodes depth first in hierarchy order until fn returns false.
+    // Visits shown and hidden nodes depth first in hierarchy order until fn returns false. fn may
+    // create and destroy (deferred) nodes, but not move or remove any while the walk goes on.
     void forEachNode(const std::function<bool(Node&)>& fn) const;
 
     // Scenes. Loads take effect at the start of the next frame; kept objects survive them.
@@ -90,11 +91,12 @@ public:
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
 
     // The frame.
-    void frame(double realDeltaSeconds);
+    void frame(double realDeltaSeconds);  // not from inside a frame
+    bool inFrame() const { return inFrame_; }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     using PhaseHook = std::function<void(World&)>;
-    void addPhaseHook(Phase p, PhaseHook hook);
+    void addPhaseHook(Phase p, PhaseHook hook);  // not while hooks run
 
     // Engine services (physics world, renderer, input, store ...), one per type.
     template <class S>
@@ -166,6 +168,9 @@ private:
     Time time_;
     double fixedAccumulator_ = 0;
     bool tearingDown_ = false;
+    bool inFrame_ = false;
+    bool runningHooks_ = false;
+    mutable int walks_ = 0;  // forEachNode walks under way: the tree must keep its shape
 };
 
 }  // namespace th

@@ -160,6 +160,13 @@ void Display::dropTarget() {
     fbo_ = colorRb_ = depthRb_ = 0;
 }
 
+int Display::refreshRate() const {
+    SDL_DisplayMode mode{};
+    int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetDesktopDisplayMode(std::max(index, 0), &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 60;
+}
+
 void Display::swap() {
     if (!fbo_) SDL_GL_SwapWindow(window_);
 }

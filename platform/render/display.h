@@ -46,6 +46,8 @@ public:
     bool offscreen() const { return fbo_ != 0; }
     SDL_Window* window() const { return window_; }
     const std::string& glVersion() const { return version_; }
+    // Refreshes a second of the screen the window is on (60 when the system does not say).
+    int refreshRate() const;
 
 private:
     Display() = default;

@@ -250,10 +250,16 @@ bool RenderBackend::init(bool gles) {
 }
 
 RenderBackend::~RenderBackend() {
+    if (lastFrame_) glDeleteSync(static_cast<GLsync>(lastFrame_));
     for (auto& [img, e] : textures_) glDeleteTextures(1, &e.name);
     GLuint tex[] = {white_, flatNormal_, shadowTex_[0], shadowTex_[1]};
     glDeleteTextures(4, tex);
     glDeleteFramebuffers(2, shadowFbo_);
+    if (sceneFbo_) {
+        glDeleteFramebuffers(1, &sceneFbo_);
+        GLuint rbs[] = {sceneColor_, sceneDepth_};
+        glDeleteRenderbuffers(2, rbs);
+    }
     GLuint samplers[] = {meshSampler_, uiSampler_};
     glDeleteSamplers(2, samplers);
     GLuint bufs[] = {meshVbo_,           meshIbo_,         cornerVbo_, particleStream_.buffer,
@@ -291,6 +297,35 @@ void RenderBackend::beginFrame(unsigned framebuffer, glm::ivec2 size, Color clea
     boundVao_ = 0;
     glBindVertexArray(0);
     for (int u = 0; u < 3; ++u) boundTex_[u] = ~0u;
+}
+
+unsigned RenderBackend::sceneTarget(glm::ivec2 size) {
+    if (size == sceneSize_ && sceneFbo_) return sceneFbo_;
+    if (!sceneFbo_) {
+        glGenFramebuffers(1, &sceneFbo_);
+        glGenRenderbuffers(1, &sceneColor_);
+        glGenRenderbuffers(1, &sceneDepth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    sceneSize_ = size;
+    return sceneFbo_;
+}
+
+void RenderBackend::present(unsigned from, glm::ivec2 fromSize, unsigned to, glm::ivec2 toSize) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, fromSize.x, fromSize.y, 0, 0, toSize.x, toSize.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, to);
+    glViewport(0, 0, toSize.x, toSize.y);
+    framebuffer_ = to;
+    size_ = toSize;
 }
 
 void RenderBackend::setScene(const SceneConstants& scene) {
@@ -331,7 +366,7 @@ void RenderBackend::setFrontFace(bool cw) {
     glFrontFace(cw ? GL_CW : GL_CCW);
 }
 
-void RenderBackend::upload(TextureEntry& e, const Image& img) {
+void RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
     if (!e.name) glGenTextures(1, &e.name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, e.name);
@@ -339,11 +374,13 @@ void RenderBackend::upload(TextureEntry& e, const Image& img) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  img.rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 1000 : 0);  // before the chain is made
+    if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     e.version = img.version;
+    e.mipmapped = mipmapped;
 }
 
-unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image) {
+unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool mipmapped) {
     if (!image || image->width <= 0 || image->height <= 0 ||
         image->rgba.size() < std::size_t(image->width) * image->height * 4)
         return white_;
@@ -351,9 +388,9 @@ unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image) {
     TextureEntry& e = it->second;
     if (fresh || e.owner.expired()) {  // a new image, or a new one where a freed one lived
         e.owner = image;
-        upload(e, *image);
-    } else if (e.version != image->version) {
-        upload(e, *image);
+        upload(e, *image, mipmapped);
+    } else if (e.version != image->version || (mipmapped && !e.mipmapped)) {
+        upload(e, *image, mipmapped || e.mipmapped);  // a mesh's picture keeps its chain
     }
     return e.name;
 }
@@ -509,7 +546,7 @@ int RenderBackend::drawUi(const UiBatch& batch, const UiSpace& space) {
     uiSegments_.clear();
     auto byte = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     for (const UiDrawCmd& c : batch.cmds) {
-        unsigned tex = c.image ? texture(c.image) : white_;
+        unsigned tex = c.image ? texture(c.image, false) : white_;
         int sc[4] = {0, 0, 0, 0};
         bool clipped = c.clip.max.x > c.clip.min.x && c.clip.max.y > c.clip.min.y;
         if (clipped) {
@@ -598,6 +635,16 @@ Image RenderBackend::readPixels(unsigned framebuffer, glm::ivec2 size) const {
         std::memcpy(&img.rgba[std::size_t(y) * stride], &rows[std::size_t(size.y - 1 - y) * stride], stride);
     for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
+}
+
+void RenderBackend::endFrame() {
+    if (lastFrame_) {
+        GLsync prev = static_cast<GLsync>(lastFrame_);
+        glClientWaitSync(prev, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(1'000'000'000));
+        glDeleteSync(prev);
+    }
+    lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
 }
 
 unsigned RenderBackend::error() const {

@@ -39,10 +39,15 @@ public:
     ~RenderBackend();
 
     void beginFrame(unsigned framebuffer, glm::ivec2 size, Color clear);
+    // A colour and depth target of this size for the 3D view at a lower resolution (made again when
+    // the size changes), and its picture scaled onto the real target, which then stays bound.
+    unsigned sceneTarget(glm::ivec2 size);
+    void present(unsigned from, glm::ivec2 fromSize, unsigned to, glm::ivec2 toSize);
     void setScene(const SceneConstants& scene);
 
-    // The GL texture of an image, uploaded on first use and again after its version changes.
-    unsigned texture(const std::shared_ptr<const Image>& image);
+    // The GL texture of an image, uploaded on first use and again after its version changes. Mesh
+    // textures get a mip chain; UI pictures and glyph atlases, drawn near their own size, do not.
+    unsigned texture(const std::shared_ptr<const Image>& image, bool mipmapped = true);
     unsigned whiteTexture() const { return white_; }
     std::size_t textureCount() const { return textures_.size(); }
 
@@ -82,6 +87,9 @@ public:
     void sweepTextures();
     // The first GL error since the last call, 0 when none.
     unsigned error() const;
+    // Marks the end of a frame's commands; waits until the frame before it is drawn. A software
+    // rasterizer otherwise queues frames (and their data) without bound when nothing paces the loop.
+    void endFrame();
 
 private:
     RenderBackend() = default;
@@ -91,6 +99,7 @@ private:
         std::weak_ptr<const Image> owner;
         std::uint64_t version = 0;
         unsigned name = 0;
+        bool mipmapped = false;
     };
     struct Range {
         int first = 0;
@@ -117,7 +126,7 @@ private:
     void useProgram(const Program& p);
     void bindTexture(int unit, unsigned name);
     void setFrontFace(bool cw);
-    void upload(TextureEntry& e, const Image& img);
+    void upload(TextureEntry& e, const Image& img, bool mipmapped);
 
     bool gles_ = false;
     std::unique_ptr<Program> lit_[4];
@@ -142,6 +151,9 @@ private:
     int shadowSize_ = 0;
     unsigned framebuffer_ = 0;
     glm::ivec2 size_{0, 0};
+    void* lastFrame_ = nullptr;  // the fence after the previous frame
+    unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+    glm::ivec2 sceneSize_{0, 0};
 
     unsigned particleVao_ = 0, cornerVbo_ = 0;
     Stream particleStream_;

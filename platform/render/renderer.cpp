@@ -432,7 +432,12 @@ void Renderer::render() {
     glm::ivec2 size = display_.drawableSize();
     if (size.x <= 0 || size.y <= 0) return;
     Camera* cam = mainCamera();
-    backend_->beginFrame(display_.framebuffer(), size, cam ? cam->backgroundColor : Color{0, 0, 0, 1});
+    // The 3D view at the render scale, into a smaller target scaled up to the display's afterwards.
+    scaleInUse_ = chooseScale();
+    const glm::ivec2 full = size;
+    if (scaleInUse_ < 1 && cam) size = glm::max(glm::ivec2(glm::round(Vec2(full) * scaleInUse_)), glm::ivec2(1));
+    const unsigned sceneTarget = size == full ? display_.framebuffer() : backend_->sceneTarget(size);
+    backend_->beginFrame(sceneTarget, size, cam ? cam->backgroundColor : Color{0, 0, 0, 1});
 
     if (cam) {
         Node* cn = cam->node();
@@ -561,6 +566,7 @@ void Renderer::render() {
         }
     }
 
+    if (size != full) backend_->present(sceneTarget, size, display_.framebuffer(), full);
     runCaptures(false);
     if (ui_ && !ui_->cmds.empty()) {
         stats_.uiQuads = backend_->drawUi(*ui_, uiSpace());
@@ -568,11 +574,30 @@ void Renderer::render() {
     }
     runCaptures(true);
     if (frames_ % 300 == 0) backend_->sweepTextures();
+    backend_->endFrame();
     if (!glErrorLogged_)
         if (unsigned e = backend_->error()) {
             glErrorLogged_ = true;
             Log::error("renderer: GL error " + std::to_string(e) + " in a frame (reported once)");
         }
+}
+
+float Renderer::chooseScale() {
+    const float top = std::clamp(settings_.renderScale, 0.25f, 1.0f);
+    if (!settings_.autoRenderScale) {
+        autoScale_ = 1;  // the automatic mode starts from the top again
+        slowFrames_ = quickFrames_ = 0;
+        return top;
+    }
+    // Frame to frame, as the player sees them; a step waits for a run of frames, so one hitch (a
+    // house load) changes nothing.
+    const double dt = world_.time().unscaledDeltaTime;
+    slowFrames_ = dt > 1.0 / 30 ? slowFrames_ + 1 : 0;
+    quickFrames_ = dt > 0 && dt < 1.0 / 45 ? quickFrames_ + 1 : 0;
+    if (slowFrames_ >= 20 && autoScale_ > 0.5f) autoScale_ -= 0.25f, slowFrames_ = 0;
+    if (quickFrames_ >= 180 && autoScale_ < top) autoScale_ += 0.25f, quickFrames_ = 0;
+    autoScale_ = std::clamp(autoScale_, std::min(0.5f, top), top);
+    return autoScale_;
 }
 
 Image Renderer::captureImage() const {

@@ -34,6 +34,12 @@ struct RenderSettings {
     // recently is drawn each frame it moves over a copy of that part.
     int shadowSettleFrames = 30;
     Color fallbackAmbient{0.6f, 0.6f, 0.6f, 1};  // when no Light is enabled
+    // The 3D view is drawn at this fraction of the target's width and height (0.25 .. 1) and scaled
+    // up; the UI is always drawn at full resolution.
+    float renderScale = 1;
+    // Lowers the scale a step (1, 0.75, 0.5) while frames take longer than 1/30 s, raises it again
+    // while they take well under 1/45 s; renderScale is then the highest it may go.
+    bool autoRenderScale = false;
 };
 
 struct RenderStats {
@@ -97,6 +103,8 @@ public:
     void recordDraws(std::vector<DrawRecord>* out) { record_ = out; }
 
     RenderSettings& settings() { return settings_; }
+    // The scale the 3D view was drawn at in the last frame (below renderScale in automatic mode).
+    float renderScaleInUse() const { return scaleInUse_; }
     const RenderStats& stats() const { return stats_; }
     Display& display() const { return display_; }
     bool ready() const { return backend_ != nullptr; }
@@ -130,6 +138,7 @@ private:
     void prepare(MeshRenderer& m);
     void renderShadows(const Light& light, const Camera& cam);
     void runCaptures(bool interfaceDrawn);  // the captures due before or after the UI pass
+    float chooseScale();
 
     World& world_;
     Display& display_;
@@ -162,6 +171,9 @@ private:
     std::vector<glm::ivec4> copyRects_;
     Mat4 shadowMatrix_{1.0f};
     bool shadowValid_ = false;
+    float scaleInUse_ = 1;
+    float autoScale_ = 1;
+    int slowFrames_ = 0, quickFrames_ = 0;
 };
 
 }  // namespace th

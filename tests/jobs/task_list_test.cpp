@@ -1,4 +1,5 @@
 // The task list rows, the house counter with its coins and marker, the room notice and clearing.
+#include "game/feedback.h"
 #include "tests/jobs/jobs_fixture.h"
 
 namespace jobs_test {
@@ -35,6 +36,7 @@ TEST_F(TaskListTest, EachTaskEarnsTenCoinsAndTheLastShowsTheMarker) {
     c->DestroyTrash(inHouse("Kitchen/Bag1"));
     EXPECT_EQ(c->taskDone, 1);
     EXPECT_FLOAT_EQ(bar->fillAmount(), 1.0f / 3.0f);
+    run(game::FeedbackFx::kCountSeconds);  // the counter counts up to the new balance
     EXPECT_EQ(c->Cash->text(), "10");
     EXPECT_FALSE(marker->activeSelf());
     EXPECT_EQ(store.getInt("email_Generate"), 0);
@@ -46,6 +48,7 @@ TEST_F(TaskListTest, EachTaskEarnsTenCoinsAndTheLastShowsTheMarker) {
     EXPECT_TRUE(marker->activeSelf());
     EXPECT_EQ(store.getInt("email_Generate"), 1);
     EXPECT_EQ(store.getInt("Amount"), 30);
+    run(game::FeedbackFx::kCountSeconds);
     EXPECT_EQ(c->Cash->text(), "30");
 }
 

@@ -1,4 +1,5 @@
 // Throwing trash bags away through the view ray and a tap.
+#include "game/feedback.h"
 #include "tests/jobs/jobs_fixture.h"
 
 namespace jobs_test {
@@ -43,6 +44,7 @@ TEST_F(TrashTest, TwoBagsCountOneSecondAfterEachTap) {
     EXPECT_FALSE(rowFinished(0));
     EXPECT_EQ(store.getInt(key(bag1), -1), 0);
     EXPECT_EQ(c->taskDone, 1);
+    run(game::FeedbackFx::kCountSeconds);  // the counter counts up to the new balance
     EXPECT_EQ(c->Cash->text(), "10");
     EXPECT_EQ(store.getString("House 1t_TD-1"), "1/");
     EXPECT_EQ(store.getInt("TotalTaskDoneHouse 1-1"), 1);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (RelWithDebInfo, in build-perf/), runs the performance budget and prints it as
-# a Markdown table. BUILD_DIR and JOBS override the build folder and the parallel build jobs.
+# a Markdown table: each figure beside its floor, measured in the same run. CORES=2 pins every run to
+# two cores (taskset -c 0,1, LP_NUM_THREADS=2). BUILD_DIR and JOBS override the build folder and the
+# parallel build jobs. The windowed rows run under xvfb-run when it is installed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build-perf}"
@@ -8,73 +10,103 @@ jobs="${JOBS:-8}"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTH_BENCH=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target tidyholm th_perf_bench th_render_bench th_store_bench >/dev/null
+cmake --build "$build" -j"$jobs" --target tidyholm th_perf_bench th_launch_floor th_store_bench >/dev/null
 
+pin=()
+if [ "${CORES:-}" = 2 ]; then
+  pin=(taskset -c 0,1)
+  export LP_NUM_THREADS=2
+fi
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 perf="$build/bench/perf/th_perf_bench"
 # The child-process runs go first (a child's peak memory counts its parent's), the rendered game runs
 # in a process of its own.
 echo "running the game benchmarks ..." >&2
-"$perf" --benchmark_filter='Launch|PeakMemory|HouseLoad|FrameHeadless' --benchmark_format=json >"$out/game.json"
-"$perf" --benchmark_filter='FrameRendered' --benchmark_format=json >"$out/rendered.json"
-echo "running bench/render and bench/store ..." >&2
-"$build/bench/render/th_render_bench" --benchmark_filter='bareLoop|engineStillShadows' --benchmark_format=json >"$out/render.json"
-"$build/bench/store/th_store_bench" --benchmark_format=json >"$out/store.json"
+"${pin[@]}" "$perf" --benchmark_filter='Launch.*x11:0|PeakMemory.*x11:0|HouseLoad|FrameHeadless' \
+  --benchmark_format=json >"$out/game.json"
+if command -v xvfb-run >/dev/null; then
+  SDL_VIDEODRIVER= xvfb-run -a -s "-screen 0 1280x720x24" "${pin[@]}" "$perf" \
+    --benchmark_filter='Launch.*x11:1|PeakMemory.*x11:1' --benchmark_format=json >"$out/x11.json"
+else
+  echo '{"benchmarks": []}' >"$out/x11.json"
+fi
+"${pin[@]}" "$perf" --benchmark_filter='FrameRendered' --benchmark_format=json >"$out/rendered.json"
+"${pin[@]}" "$build/bench/store/th_store_bench" --benchmark_format=json >"$out/store.json"
 
-python3 - "$out" <<'PY'
+python3 - "$out" "${CORES:-$(nproc)}" <<'PY'
 import json, sys, os
 
 runs = {}
-for f in ("game", "rendered", "render", "store"):
+for f in ("game", "x11", "rendered", "store"):
     with open(os.path.join(sys.argv[1], f + ".json")) as fh:
         for b in json.load(fh)["benchmarks"]:
             runs[b["name"]] = b
 
-def find(prefix):
+def find(prefix, optional=False):
     for name, b in runs.items():
         if name.startswith(prefix):
             if b.get("error_occurred"):
+                if optional:
+                    return None
                 sys.exit(f"{name}: {b.get('error_message')}")
             return b
+    if optional:
+        return None
     sys.exit(f"no result for {prefix}")
 
 def ms(b):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
     return b["real_time"] * scale
 
-launch, launch_ref = find("BM_LaunchToMainMenu/menu_frame:1"), find("BM_LaunchToMainMenu/menu_frame:0")
-loads = [find(f"BM_HouseLoad/house:{k}") for k in range(4)]
-head, rend = find("BM_FrameHeadless"), find("BM_FrameRendered")
-bare, engine = find("bareLoop"), find("engineStillShadows")
-mem, commit = find("BM_PeakMemorySession"), find("commitTwentyKeys")
+rows = []
+def row(what, figure, floor, f, fl):
+    rows.append((what, figure, floor, f"{f / fl:.2f}" if fl else "—"))
 
-rows = [
-    ("Launch to the first main-menu frame (wall, mean of 10)",
-     f"{ms(launch):.0f} ms ({launch['frames']:.0f} frames)",
-     f"same launch ended before its first frame: {ms(launch_ref):.0f} ms"),
-    ("House load work, without the bar's 11 frames and 0.5 s (CPU, median of 20)",
-     ", ".join(f"{b['label']} {b['median_ms']:.2f} ms ({b['nodes']:.0f} objects)" for b in loads),
-     f"a plain loading frame {loads[3]['plain_frame_ms']:.3f} ms; {loads[0]['load_frames']:.0f} loading frames left out; "
-     f"{loads[3]['label']}: starting call {loads[3]['call_ms']:.2f} + first frame {loads[3]['first_extra_ms']:.2f} "
-     f"+ final step {loads[3]['last_extra_ms']:.2f} ms"),
-    (f"Headless frame walking in {head['label']} (CPU, logic + physics)",
-     f"median {head['cpu_median_ms']:.3f} ms, p99 {head['cpu_p99_ms']:.3f} ms",
-     f"60 fps budget {head['budget_ms']:.1f} ms: p99 is {100 * head['cpu_p99_ms'] / head['budget_ms']:.1f} %"),
-    (f"Rendered frame 1280x720, Mesa llvmpipe, walking in {rend['label']}",
-     f"CPU all threads median {rend['cpu_median_ms']:.1f} ms, p99 {rend['cpu_p99_ms']:.1f} ms; "
-     f"wall median {rend['wall_median_ms']:.1f} ms, p99 {rend['wall_p99_ms']:.1f} ms",
-     f"bench/render bare loop: CPU all threads {bare['allThreadsCpuMs']:.1f} ms, wall {ms(bare):.1f} ms "
-     f"(engine on the same scene: {engine['allThreadsCpuMs']:.1f} ms, {ms(engine):.1f} ms)"),
-    ("Peak memory, a session through every house (ru_maxrss)",
-     f"{mem['maxrss_MB']:.1f} MB",
-     f"launch to the main menu: {mem['menu_maxrss_MB']:.1f} MB"),
-    ("Store commit, 20 keys (bench/store)",
-     f"{ms(commit):.3f} ms wall, {commit['cpu_time'] * {'ns': 1e-6, 'us': 1e-3, 'ms': 1.0}[commit['time_unit']]:.3f} ms CPU",
-     "one frame: 16.7 ms"),
-]
-print("| Measure | Figure | Reference |")
-print("|---|---|---|")
+for tag, name in (("x11:0", "off screen (`--render`)"), ("x11:1", "a window under Xvfb")):
+    launch = find(f"BM_LaunchToMainMenu/x11:{tag[-1]}", optional=True)
+    if launch:
+        row(f"launch to the first main-menu frame, {name} (median of 10)",
+            f"{launch['median_ms']:.0f} ms (before its first frame: {launch['before_first_frame_ms']:.0f} ms)",
+            f"bare SDL + GL program's first frame: {launch['floor_median_ms']:.0f} ms",
+            launch["median_ms"], launch["floor_median_ms"])
+rend = find("BM_FrameRendered/scale:100")
+row(f"rendered frame 1280x720, walking in {rend['label']}, wall median",
+    f"{rend['wall_median_ms']:.1f} ms",
+    f"the same {rend['floor_meshes']:.0f} meshes drawn bare: {rend['floor_wall_median_ms']:.1f} ms",
+    rend["wall_median_ms"], rend["floor_wall_median_ms"])
+row("  same, wall p99", f"{rend['wall_p99_ms']:.1f} ms", f"{rend['floor_wall_p99_ms']:.1f} ms",
+    rend["wall_p99_ms"], rend["floor_wall_p99_ms"])
+row("  same, CPU of all threads, median", f"{rend['cpu_median_ms']:.1f} ms",
+    f"{rend['floor_cpu_median_ms']:.1f} ms", rend["cpu_median_ms"], rend["floor_cpu_median_ms"])
+for pct in (75, 50):
+    r = find(f"BM_FrameRendered/scale:{pct}", optional=True)
+    if r:
+        row(f"  same at render scale {pct} %, wall median / p99", f"{r['wall_median_ms']:.1f} / {r['wall_p99_ms']:.1f} ms",
+            f"{r['floor_wall_median_ms']:.1f} / {r['floor_wall_p99_ms']:.1f} ms (full size)",
+            r["wall_median_ms"], r["floor_wall_median_ms"])
+for tag, name in (("0", "off screen"), ("1", "under Xvfb")):
+    mem = find(f"BM_PeakMemorySession/x11:{tag}", optional=True)
+    if mem:
+        row(f"peak memory, a rendered session through every house, {name}", f"{mem['maxrss_MB']:.0f} MB",
+            f"bare SDL + GL program: {mem['floor_maxrss_MB']:.0f} MB (the game at its main menu: "
+            f"{mem['menu_maxrss_MB']:.0f} MB)", mem["maxrss_MB"], mem["floor_maxrss_MB"])
+loads = [find(f"BM_HouseLoad/house:{k}") for k in range(4)]
+small = min(loads, key=lambda b: b["nodes"])
+for b in loads:
+    rows.append((f"house load work, {b['label']} ({b['nodes']:.0f} objects), CPU median of 20",
+                 f"{b['median_ms']:.2f} ms", f"{small['label']} per object × objects: "
+                 f"{small['median_ms'] / small['nodes'] * b['nodes']:.2f} ms",
+                 f"{b['median_ms'] / (small['median_ms'] / small['nodes'] * b['nodes']):.2f}"))
+head = find("BM_FrameHeadless")
+row(f"headless frame walking in {head['label']} (logic + physics), p99", f"{head['cpu_p99_ms']:.3f} ms",
+    f"the 60 fps budget: {head['budget_ms']:.1f} ms", head["cpu_p99_ms"], head["budget_ms"])
+commit = find("commitTwentyKeys")
+row("store commit, 20 keys, full sync", f"{ms(commit):.2f} ms", "one frame: 16.7 ms", ms(commit), 16.7)
+
+print(f"On {sys.argv[2]} cores:\n")
+print("| measure | figure | floor, same run | ratio |")
+print("|---|---|---|---|")
 for r in rows:
     print("| " + " | ".join(r) + " |")
 PY

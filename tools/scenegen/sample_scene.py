@@ -326,6 +326,12 @@ def panels():
         ]),
         toggle("Invert Look Toggle", (225, 40), "Invert look", None, on=False, width=420),
         toggle("Head Bob Toggle", (225, -50), "Head bob", None, width=420),
+        node("Render Scale", (225, -122), (420, 56), [], [
+            node("Label", (-100, 0), (220, 52), [text("Render scale", 27, INK, align=3)]),
+            icon_button("Lower", (10, 0), "Sprites/Back", "RenderScaleDown", 52, ACCENT, target="#display_settings"),
+            node("Value", (85, 0), (90, 52), [text("Auto", 28, INK, bold=True)], id="render_scale_value"),
+            icon_button("Higher", (160, 0), "Sprites/Arrow", "RenderScaleUp", 52, ACCENT, target="#display_settings"),
+        ]),
         button("Restart", (-170, -200), (280, 84), "Restart game", "AskRestart", WARN, text_size=26),
         button("Back", (170, -200), (280, 84), "Back", "settingsBtn"),
     ], id="settings")
@@ -549,10 +555,13 @@ def world():
     player_settings = node("Player Settings", (0, 0, 0), None, [comp(
         "PlayerSettings", invertYToggle="#invert_look_toggle", headBobToggle="#head_bob_toggle",
         sensitivityLabel="#look_speed_value", sensitivityStep=0.25)], id="player_settings")
+    # The render scale is applied at start, so its component sits outside the (hidden) settings panel.
+    display_settings = node("Display Settings", (0, 0, 0), None, [comp("RenderScaleSetting", label="#render_scale_value")],
+                            id="display_settings")
     # Sharing lives on an object of its own, always shown, so a pending share outlives the pause panel.
     share = node("Share", (0, 0, 0), None, [comp("Test")], id="share")
     return [node("Global Values", (0, 0, 0), None, [comp("GlobalValues")]), light, player, player_settings, sounds, particles,
-            bucket, ads, share] + houses
+            bucket, ads, share, display_settings] + houses
 
 
 HOUSES = ["My House", "House 1", "House 2", "House 3"]

@@ -387,6 +387,67 @@ TEST_F(RenderTest, ParticlesAndLinesAreDrawn) {
     EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {0, 0, 0}, 1));
 }
 
+// UI pictures are uploaded without a mip chain; the same picture then put on a mesh, drawn small and
+// far, still shows its colour (a texture missing its chain would sample black).
+TEST_F(RenderTest, APictureFirstShownInTheUiTexturesAMeshToo) {
+    camera({0, 0, -5}, {0, 0, 0, 1});
+    auto tex = Texture::fromImage(Image{64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 200)});
+    UiBatch batch;
+    UiDrawCmd cmd;
+    cmd.image = tex->constImage();
+    cmd.rect = {{0, 0}, {64, 64}};
+    batch.cmds.push_back(cmd);
+    renderer_->setUiBatch(&batch);
+    frame();
+    renderer_->setUiBatch(nullptr);
+    MeshRenderer* far = flat("Quad", {0, 0, 40}, Vec3(2), Color::white());
+    far->material().emission = Color{0, 0, 0, 0};
+    far->material().color = Color::white();
+    far->material().setTexture("_MainTex", tex);
+    Image img = frame();
+    EXPECT_GT(luminance(pixel(img, kW / 2, kH / 2)), 60);
+}
+
+// At a lower render scale the 3D view is drawn smaller and scaled up; the UI keeps every pixel. The
+// automatic mode steps the scale down while frames are slow and up again once they are quick.
+TEST_F(RenderTest, RenderScaleDrawsTheViewSmallerAndTheUiAtFullResolution) {
+    camera({0, 0, -5}, {0.2f, 0.4f, 0.6f, 1});
+    flat("Box", {0, 0, 0}, Vec3(2), Color::red());
+    UiBatch batch;
+    UiDrawCmd line;  // one UI pixel wide, at an odd column
+    line.rect = {{301, 100}, {302, 600}};
+    line.color = Color::white();
+    batch.cmds.push_back(line);
+    renderer_->setUiBatch(&batch);
+    Image full = frame();
+    EXPECT_EQ(renderer_->renderScaleInUse(), 1.0f);
+    renderer_->settings().renderScale = 0.5f;
+    Image half = frame();
+    EXPECT_EQ(renderer_->renderScaleInUse(), 0.5f);
+    EXPECT_TRUE(near(pixel(half, kW / 2, kH / 2), pixel(full, kW / 2, kH / 2), 2));  // the box
+    EXPECT_TRUE(near(pixel(half, 5, 5), {51, 102, 153}, 1));                       // the background
+    for (int y = 130; y < 600; y += 37) {  // the line: as sharp as at full scale
+        EXPECT_TRUE(near(pixel(half, 301, kH - y), {255, 255, 255}, 1)) << y;
+        EXPECT_TRUE(near(pixel(half, 300, kH - y), pixel(full, 300, kH - y), 1)) << y;
+    }
+    renderer_->setUiBatch(nullptr);
+
+    RenderSettings& rs = renderer_->settings();
+    rs.renderScale = 1;
+    rs.autoRenderScale = true;
+    auto run = [&](int frames, double dt) {
+        for (int i = 0; i < frames; ++i) world_->frame(dt);
+        return renderer_->renderScaleInUse();
+    };
+    EXPECT_EQ(run(5, 1.0 / 20), 1.0f);    // a short hitch changes nothing
+    EXPECT_EQ(run(30, 1.0 / 20), 0.75f);  // slow frames: a step down
+    EXPECT_EQ(run(30, 1.0 / 20), 0.5f);
+    EXPECT_EQ(run(60, 1.0 / 20), 0.5f);   // never below half
+    EXPECT_EQ(run(200, 1.0 / 60), 0.75f);  // quick again: a step up
+    rs.autoRenderScale = false;
+    EXPECT_EQ(run(1, 1.0 / 60), 1.0f);
+}
+
 TEST_F(RenderTest, UiQuadsLandOnTheirScaledPixelsAtEveryWindowShape) {
     UiBatch batch;
     auto quad = [&](Rect r, Color c, Rect clip = {}) {
