@@ -34,8 +34,8 @@ th::UiImage* image(Node* n, Color c, bool raycast = true) {
     return img;
 }
 
-th::Text* label(Node* parent, const char* name, Vec2 localPos, Vec2 size, const std::string& s, float fontSize,
-                Color c, bool bold = false) {
+th::Text* label(Node* parent, const char* name, Vec2 localPos, Vec2 size, const std::string& s,
+                float fontSize, Color c, bool bold = false) {
     auto* t = uiNode(parent, name, localPos, size)->addComponent<th::Text>();
     t->setText(s);
     t->setFontSize(fontSize);
@@ -124,7 +124,8 @@ void AdOverlay::sync() {
         n->setLocalPosition({kScreen.x * 0.5f, y, 0});
         auto* rect = n->getComponent<th::UiRect>();
         rect->size = size;
-        rect->anchorMin = rect->anchorMax = {0.5f, b.position == th::AdPosition::Top ? 1.0f : 0.0f};  // at its edge
+        rect->anchorMin =
+            rect->anchorMax = {0.5f, b.position == th::AdPosition::Top ? 1.0f : 0.0f};  // at its edge
         n->child(0)->setLocalPosition({-size.x * 0.5f + 30, 0, 0});
         n->child(1)->setLocalPosition({22, 0, 0});
         n->child(1)->getComponent<th::UiRect>()->size = {size.x - 60, size.y};

@@ -14,7 +14,7 @@
 namespace th {
 class Text;
 class World;
-}
+}  // namespace th
 
 namespace game {
 

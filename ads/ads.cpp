@@ -20,7 +20,8 @@ void setAdUnits(const th::AdSettings& settings) {
 void Ads::start() {
     if (GlobalValues::adsActive) return;  // the object made in an earlier scene is still alive
     if (!myAds) {
-        th::Log::error("Ads on " + node()->path() + ": no advert object template (myAds); no adverts this run");
+        th::Log::error("Ads on " + node()->path() +
+                       ": no advert object template (myAds); no adverts this run");
         return;
     }
     // The units come from the settings the network was given at start-up, unless set before.

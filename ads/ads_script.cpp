@@ -26,7 +26,8 @@ TH_DEFINE_TYPE(Ads_Script) {
 
 void Ads_Script::awake() {
     if (!ads) ads = node()->getComponent<GoogleMobileAdsDemoScript>();
-    if (!ads) th::Log::error("Ads_Script on " + node()->path() + ": no GoogleMobileAdsDemoScript; adverts are off");
+    if (!ads)
+        th::Log::error("Ads_Script on " + node()->path() + ": no GoogleMobileAdsDemoScript; adverts are off");
 }
 
 void Ads_Script::start() {

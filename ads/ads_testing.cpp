@@ -5,13 +5,16 @@
 
 namespace game {
 
-TH_DEFINE_TYPE(AdsTesting) { t.field("graphLine", &AdsTesting::graphLine).field("graphPoints", &AdsTesting::graphPoints); }
+TH_DEFINE_TYPE(AdsTesting) {
+    t.field("graphLine", &AdsTesting::graphLine).field("graphPoints", &AdsTesting::graphPoints);
+}
 
 void AdsTesting::start() {
     th::LineRenderer* line = graphLine.get();
     th::Node* points = graphPoints.get();
     if (!line || !points || points->childCount() < kPoints) {
-        th::Log::error("AdsTesting on " + node()->path() + ": needs graphLine and graphPoints with six children");
+        th::Log::error("AdsTesting on " + node()->path() +
+                       ": needs graphLine and graphPoints with six children");
         return;
     }
     line->setPositionCount(kPoints);

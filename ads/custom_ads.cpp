@@ -51,7 +51,8 @@ std::string CustomAds::promoPicture(int n) { return "Promos/" + std::to_string(n
 th::Store* CustomAds::store() const { return world().service<th::Store>(); }
 
 std::vector<th::Node*> CustomAds::holders() const {
-    return {Ad_Holder1.get(), Ad_Holder2.get(), Ad_Holder3.get(), Ad_Holder4.get(), Ad_Holder5.get(), Ad_Holder6.get()};
+    return {Ad_Holder1.get(), Ad_Holder2.get(), Ad_Holder3.get(),
+            Ad_Holder4.get(), Ad_Holder5.get(), Ad_Holder6.get()};
 }
 
 void CustomAds::awake() {
@@ -99,12 +100,13 @@ void CustomAds::updateAdsSequence() {
     std::vector<int> mended;
     mended.reserve(std::size_t(count));
     for (int n : AdsSequence)
-        if (n >= 0 && n < count && !placed[std::size_t(n)]) placed[std::size_t(n)] = true, mended.push_back(n);
+        if (n >= 0 && n < count && !placed[std::size_t(n)])
+            placed[std::size_t(n)] = true, mended.push_back(n);
     if (int(mended.size()) == count) return;
     for (int n = 0; n < count; ++n)
         if (!placed[std::size_t(n)]) mended.push_back(n);
-    th::Log::warn("CustomAds: the stored promotion order was not a permutation of 0.." + std::to_string(count - 1) +
-                  "; mended");
+    th::Log::warn("CustomAds: the stored promotion order was not a permutation of 0.." +
+                  std::to_string(count - 1) + "; mended");
     AdsSequence = std::move(mended);
     setSequenceOfAds();
 }
@@ -112,7 +114,8 @@ void CustomAds::updateAdsSequence() {
 void CustomAds::setSequenceOfAds() {
     th::Store* s = store();
     if (!s) return;
-    for (std::size_t i = 0; i < AdsSequence.size(); ++i) s->setInt(progress::adsIndexKey(int(i)), AdsSequence[i]);
+    for (std::size_t i = 0; i < AdsSequence.size(); ++i)
+        s->setInt(progress::adsIndexKey(int(i)), AdsSequence[i]);
 }
 
 int CustomAds::RandomAdsIndex() {

@@ -27,9 +27,7 @@ TH_DEFINE_TYPE(GoogleMobileAdsDemoScript) {
 
 namespace {
 // A double in its shortest exact form: 10 -> "10", 2.5 -> "2.5".
-std::string formatAmount(double v) {
-    return th::shortestText(v);
-}
+std::string formatAmount(double v) { return th::shortestText(v); }
 
 void adLog(const std::string& line) { th::Log::info(line); }
 }  // namespace
@@ -165,7 +163,9 @@ void GoogleMobileAdsDemoScript::ShowRewardBasedVideo() {
     if (checkIsVideoLoaded()) rewardBasedVideo->show();
 }
 
-bool GoogleMobileAdsDemoScript::checkIsVideoLoaded() const { return rewardBasedVideo && rewardBasedVideo->isLoaded(); }
+bool GoogleMobileAdsDemoScript::checkIsVideoLoaded() const {
+    return rewardBasedVideo && rewardBasedVideo->isLoaded();
+}
 
 void GoogleMobileAdsDemoScript::HandleAdLoaded1() {
     adLog("HandleAdLoaded event received.");
@@ -187,13 +187,17 @@ void GoogleMobileAdsDemoScript::HandleAdFailedToLoad(const std::string& message)
 void GoogleMobileAdsDemoScript::HandleAdClosed1() { adLog("HandleAdClosed event received"); }
 void GoogleMobileAdsDemoScript::HandleAdClosed2() { adLog("HandleAdClosed event received"); }
 void GoogleMobileAdsDemoScript::HandleAdLeftApplication() { adLog("HandleAdLeftApplication event received"); }
-void GoogleMobileAdsDemoScript::HandleInterstitialLoaded() { adLog("HandleInterstitialLoaded event received."); }
+void GoogleMobileAdsDemoScript::HandleInterstitialLoaded() {
+    adLog("HandleInterstitialLoaded event received.");
+}
 
 void GoogleMobileAdsDemoScript::HandleInterstitialFailedToLoad(const std::string& message) {
     adLog("HandleInterstitialFailedToLoad event received with message: " + message);
 }
 
-void GoogleMobileAdsDemoScript::HandleInterstitialOpened() { adLog("HandleInterstitialOpened event received"); }
+void GoogleMobileAdsDemoScript::HandleInterstitialOpened() {
+    adLog("HandleInterstitialOpened event received");
+}
 
 void GoogleMobileAdsDemoScript::HandleInterstitialClosed() {
     adLog("HandleInterstitialClosed event received");
@@ -204,14 +208,20 @@ void GoogleMobileAdsDemoScript::HandleInterstitialLeftApplication() {
     adLog("HandleInterstitialLeftApplication event received");
 }
 
-void GoogleMobileAdsDemoScript::HandleRewardBasedVideoLoaded() { adLog("HandleRewardBasedVideoLoaded event received."); }
+void GoogleMobileAdsDemoScript::HandleRewardBasedVideoLoaded() {
+    adLog("HandleRewardBasedVideoLoaded event received.");
+}
 
 void GoogleMobileAdsDemoScript::HandleRewardBasedVideoFailedToLoad(const std::string& message) {
     adLog("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
 }
 
-void GoogleMobileAdsDemoScript::HandleRewardBasedVideoOpened() { adLog("HandleRewardBasedVideoOpened event received"); }
-void GoogleMobileAdsDemoScript::HandleRewardBasedVideoStarted() { adLog("HandleRewardBasedVideoStarted event received"); }
+void GoogleMobileAdsDemoScript::HandleRewardBasedVideoOpened() {
+    adLog("HandleRewardBasedVideoOpened event received");
+}
+void GoogleMobileAdsDemoScript::HandleRewardBasedVideoStarted() {
+    adLog("HandleRewardBasedVideoStarted event received");
+}
 
 void GoogleMobileAdsDemoScript::HandleRewardBasedVideoRewarded(const std::string& type, double amount) {
     adLog("HandleRewardBasedVideoRewarded event received for " + formatAmount(amount) + " " + type);

@@ -47,8 +47,8 @@ std::vector<std::string> loadPromoApps(const std::filesystem::path& file) {
     for (const auto& entry : root["apps"]) {
         const std::size_t index = apps.size();
         if (!entry.is_string() || !isPackageId(entry.get<std::string>())) {
-            th::Log::error(name + ": field \"apps[" + std::to_string(index) + "]\" is not a package identifier: " +
-                           entry.dump());
+            th::Log::error(name + ": field \"apps[" + std::to_string(index) +
+                           "]\" is not a package identifier: " + entry.dump());
             apps.emplace_back();
             continue;
         }

@@ -5,7 +5,8 @@
 namespace game {
 
 TH_DEFINE_TYPE(AdsCalling) {
-    t.method("GoogleInterstitialAds", &AdsCalling::GoogleInterstitialAds).method("GoogleVideoAd", &AdsCalling::GoogleVideoAd);
+    t.method("GoogleInterstitialAds", &AdsCalling::GoogleInterstitialAds)
+        .method("GoogleVideoAd", &AdsCalling::GoogleVideoAd);
 }
 
 namespace {

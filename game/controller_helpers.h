@@ -10,7 +10,7 @@ class Text;
 
 namespace game {
 
-void show(const th::Ref<th::Node>& n, bool on);  // a missing object is skipped
+void show(const th::Ref<th::Node>& n, bool on);   // a missing object is skipped
 bool shown(const th::Ref<th::Node>& n);           // active with all ancestors; false when missing
 th::Text* firstText(th::Node* n);                 // the first text label in n or its descendants
 void setText(th::Node* n, const std::string& s);  // sets firstText(n), when there is one

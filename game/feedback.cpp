@@ -83,8 +83,11 @@ void FeedbackFx::build(rayCastSript& controller) {
     }
 
     // Confetti: coloured slips behind the card, each colour also a different shape.
-    constexpr Color kColours[] = {{0.93f, 0.39f, 0.32f, 1}, {0.25f, 0.65f, 0.84f, 1}, {1.0f, 0.8f, 0.2f, 1},
-                                  {0.35f, 0.76f, 0.45f, 1}, {0.62f, 0.45f, 0.85f, 1}};
+    constexpr Color kColours[] = {{0.93f, 0.39f, 0.32f, 1},
+                                  {0.25f, 0.65f, 0.84f, 1},
+                                  {1.0f, 0.8f, 0.2f, 1},
+                                  {0.35f, 0.76f, 0.45f, 1},
+                                  {0.62f, 0.45f, 0.85f, 1}};
     constexpr Vec2 kShapes[] = {{22, 12}, {16, 16}, {24, 9}, {12, 20}, {18, 18}};
     for (std::size_t i = 0; i < kConfetti; ++i) {
         Node* n = th::createUiNode(*canvas, "Confetti", {0, 0}, kShapes[i % 5]);
@@ -249,7 +252,8 @@ void FeedbackFx::stepPopup(Popup& p, double dt) {
     bool visible = false;
     Vec2 ui{0.0f};
     if (camera) {
-        th::Vec4 clip = camera->projectionMatrix(canvas.x / canvas.y) * camera->viewMatrix() * th::Vec4(p.world, 1);
+        th::Vec4 clip =
+            camera->projectionMatrix(canvas.x / canvas.y) * camera->viewMatrix() * th::Vec4(p.world, 1);
         if (clip.w > 1e-3f) {
             Vec2 ndc{clip.x / clip.w, clip.y / clip.w};
             visible = std::abs(ndc.x) < 1.2f && std::abs(ndc.y) < 1.2f;

@@ -50,8 +50,8 @@ public:
     // The task bar's count, "done / total".
     void showTaskCount(int done, int total);
 
-    bool animating() const;          // something is on the move (the component is then enabled)
-    bool cardShown() const;          // the "House clean!" card is up
+    bool animating() const;  // something is on the move (the component is then enabled)
+    bool cardShown() const;  // the "House clean!" card is up
     bool confettiFalling() const { return confettiLive_ > 0; }
     int shownCoins() const { return shownCoins_; }
 

@@ -27,7 +27,9 @@ void buildFeedback(rayCastSript& c) {
     c.feedback = fx;
 }
 
-void setPlayerControllerEnabled(rayCastSript& c, bool on) { setComponentEnabled(c.player(), "FirstPersonController", on); }
+void setPlayerControllerEnabled(rayCastSript& c, bool on) {
+    setComponentEnabled(c.player(), "FirstPersonController", on);
+}
 
 void placePlayer(rayCastSript& c) {
     if (Node* p = c.player()) {
@@ -70,7 +72,8 @@ void rayCastSript::start() {
     buildFeedback(*this);
     LoadSettings();
     showCoins();
-    setText(BucketPurchaseConfirmation.get(), "Do you want to buy plaster bucket?\nCost: " + std::to_string(bucketPrice));
+    setText(BucketPurchaseConfirmation.get(),
+            "Do you want to buy plaster bucket?\nCost: " + std::to_string(bucketPrice));
     if (MusicAudio) MusicAudio->setEnabled(Music);
     if (GlobalValues::isGameRestart) {
         play();
@@ -135,7 +138,8 @@ th::Routine rayCastSript::Init(Node* house) {
 
     show(touchFieldPanel, true);
     if (!isTutorialCompleted) show(skip_Tutorial, true);
-    for (auto* panel : {&BackgroundOverlay, &MainMenu, &LoadingScreen, &openedEmailPanel, &emailpanel, &tabScreeenPanel})
+    for (auto* panel :
+         {&BackgroundOverlay, &MainMenu, &LoadingScreen, &openedEmailPanel, &emailpanel, &tabScreeenPanel})
         show(*panel, false);
     LoadEmails();
     LoadAllTasks();
@@ -152,17 +156,27 @@ void rayCastSript::EscapeResponse() {
         play();
         return;
     }
-    if (shown(RestartConfoPanel)) CancelRestart();
-    else if (shown(BucketPurchaseConfirmation)) getBucket();
-    else if (shown(pauseScreenPanel)) pauseResumeButton();
-    else if (shown(settingsPanel)) settingsBtn();
-    else if (shown(tabScreeenPanel)) tabBtn();
-    else if (shown(openedEmailPanel)) openEmail();
-    else if (shown(emailpanel)) openEmails();
-    else if (shown(ExitConfoPanel)) NoButton();
-    else if (shown(MainMenu)) openPanel(ExitConfoPanel.get());
+    if (shown(RestartConfoPanel))
+        CancelRestart();
+    else if (shown(BucketPurchaseConfirmation))
+        getBucket();
+    else if (shown(pauseScreenPanel))
+        pauseResumeButton();
+    else if (shown(settingsPanel))
+        settingsBtn();
+    else if (shown(tabScreeenPanel))
+        tabBtn();
+    else if (shown(openedEmailPanel))
+        openEmail();
+    else if (shown(emailpanel))
+        openEmails();
+    else if (shown(ExitConfoPanel))
+        NoButton();
+    else if (shown(MainMenu))
+        openPanel(ExitConfoPanel.get());
     // In play: the moments the pause control is on screen, a carry included.
-    else if (shown(toolsPanel) || shown(pauseButton)) pauseResumeButton();
+    else if (shown(toolsPanel) || shown(pauseButton))
+        pauseResumeButton();
 }
 
 void rayCastSript::Reset() {
@@ -204,7 +218,8 @@ void rayCastSript::AskRestart() {
     panel->setActive(true);
     if (Node* card = panel->child(0)) {
         card->setLocalScale(th::Vec3(0.0f));
-        if (auto* tweens = world().service<th::Tweens>()) tweens->scale(card, th::Vec3(1.0f), 0.1).ease(th::Ease::Spring);
+        if (auto* tweens = world().service<th::Tweens>())
+            tweens->scale(card, th::Vec3(1.0f), 0.1).ease(th::Ease::Spring);
     }
 }
 

@@ -9,9 +9,9 @@ namespace game {
 class GlobalValues : public th::Component {
     TH_COMPONENT(GlobalValues, th::Component)
 public:
-    static inline bool isGameRestart = false;      // the next controller start-up goes straight into play
-    static inline bool adsActive = false;          // the persistent advert object exists
-    static inline th::Ref<th::Node> cloneobject;   // ghost of the furniture being moved (may be gone)
+    static inline bool isGameRestart = false;     // the next controller start-up goes straight into play
+    static inline bool adsActive = false;         // the persistent advert object exists
+    static inline th::Ref<th::Node> cloneobject;  // ghost of the furniture being moved (may be gone)
     static inline th::Ref<th::Node> originalObject;
     // Advert unit identifiers; set from the advert settings at start-up.
     static inline std::string bannerID1, bannerID2, interstitialID, videoID, nativeID;

@@ -2,7 +2,9 @@
 
 namespace game {
 
-TH_DEFINE_TYPE(HoldButton) { t.field("onPressed", &HoldButton::onPressed).field("onReleased", &HoldButton::onReleased); }
+TH_DEFINE_TYPE(HoldButton) {
+    t.field("onPressed", &HoldButton::onPressed).field("onReleased", &HoldButton::onReleased);
+}
 
 void HoldButton::onPointerDown(const th::PointerEvent&) {
     held_ = true;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "game/ads_calling.h"
-#include "progress/keys.h"
 #include "platform/core/resource.h"
 #include "platform/core/world.h"
+#include "progress/keys.h"
 
 namespace th {
 class Store;
@@ -86,7 +86,7 @@ public:
     Ref<Node> content, prefabText;
     th::ResourceRef<th::Texture> OnTasksComplete;
     Ref<Node> TaskCompleteNotify, TaskViewPort, scrollView;
-    Ref<FeedbackFx> feedback;  // the "+10", coin count, aim dot and house card (built at start)
+    Ref<FeedbackFx> feedback;   // the "+10", coin count, aim dot and house card (built at start)
     double houseStartTime = 0;  // game time when the house in play finished loading
 
     // ---- houses and emails ----
@@ -125,7 +125,7 @@ public:
     bool isTutorialLoaded = false, isFirstTutorialShown = false, isJoystickTutorialDone = false,
          isTutorialCompleted = false;
     Ref<Node> ratePanel;
-    bool rateCardUp = false;  // the rating card is opening or open
+    bool rateCardUp = false;    // the rating card is opening or open
     bool rateCardOwed = false;  // a panel put the card away; it comes back when play resumes
     float right_Rot = 0;
     bool isRotating = false, isRotRight = false;
@@ -153,7 +153,7 @@ public:
     bool actionIndication() const { return actionIndicator; }
     th::Text* indicatorText() const;
     void setIndicatorText(const th::Text& from);
-    void setPrompt(const std::string& s);   // the prompt text, and the panel shown as the setting says
+    void setPrompt(const std::string& s);  // the prompt text, and the panel shown as the setting says
     void ClearActionPrompt();
     void MopReturn();
     // Ends the cleaning run in progress: its fade stops where it is (no other routine of the controller
@@ -161,7 +161,7 @@ public:
     void InterruptCleaning();
     void ToggleName(Node* door);
     th::Routine PopUpMsg(Node* label);
-    bool uiControlSelected() const;          // an interface control is currently selected
+    bool uiControlSelected() const;  // an interface control is currently selected
 
     // ---- tools (game/) ----
     void setHandActive();
@@ -229,7 +229,8 @@ public:
     // ---- emails and houses (mail/) ----
     void GenrateEmail();
     void CreateEmailUI(Email& email);
-    static std::string NewLineReplace(std::string InText, const std::string& subToReplace, const std::string& replaceWith);
+    static std::string NewLineReplace(std::string InText, const std::string& subToReplace,
+                                      const std::string& replaceWith);
     void LoadEmails();
     void openEmails();
     void openEmail();
@@ -273,9 +274,10 @@ public:
 
     // Small helpers every subsystem uses.
     th::Store& prefs() const;
-    Node* player() const;        // the controller's parent's parent
-    Node* mainCamera() const;    // the controller's parent
-    void playSound(const char* resourcePath);  // on the main camera's source, muted unless the stored "Sound" is 1
+    Node* player() const;      // the controller's parent's parent
+    Node* mainCamera() const;  // the controller's parent
+    void playSound(
+        const char* resourcePath);  // on the main camera's source, muted unless the stored "Sound" is 1
 };
 
 }  // namespace game

@@ -11,8 +11,8 @@ namespace game {
 void rayCastSript::DetectObjects() {
     auto* physics = world().service<th::PhysicsWorld>();
     if (!physics) return;
-    auto hit = physics->raycast(node()->position(), node()->forward(), RayCastingDistance, std::uint32_t(layerMask),
-                                th::QueryTriggers::Collide);
+    auto hit = physics->raycast(node()->position(), node()->forward(), RayCastingDistance,
+                                std::uint32_t(layerMask), th::QueryTriggers::Collide);
     if (hit && hit->node) {
         Node* o = hit->node;
         if (!prevDetecet) prevDetecet = o;

@@ -1,7 +1,7 @@
 // The coin balance and buying plaster buckets with it.
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -23,7 +23,8 @@ int rayCastSript::AppAmount() const { return prefs().getInt(progress::kAmount); 
 void rayCastSript::addAppAmount(int v) {
     // Kept within the stored 32-bit range rather than wrapping round.
     std::int64_t sum = std::int64_t(AppAmount()) + v;
-    sum = std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    sum = std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max());
     prefs().setInt(progress::kAmount, std::int32_t(sum));
 }
 
@@ -70,8 +71,8 @@ std::optional<th::Vec3> bucketSpot(rayCastSript& c, const Node& bucket) {
     std::vector<th::Collider*> near;
     auto clearAt = [&](th::Vec3 centre) {
         th::Vec3 toCentre = centre - eye;
-        if (physics->raycast(eye, glm::normalize(toCentre), glm::length(toCentre), solid, th::QueryTriggers::Ignore,
-                             player))
+        if (physics->raycast(eye, glm::normalize(toCentre), glm::length(toCentre), solid,
+                             th::QueryTriggers::Ignore, player))
             return false;
         physics->overlapSphere(centre, reach, near, solid, th::QueryTriggers::Ignore);
         return std::none_of(near.begin(), near.end(), [&](th::Collider* other) {

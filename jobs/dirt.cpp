@@ -59,7 +59,8 @@ th::Routine rayCastSript::Fade(Node* patch) {
     }
     if (Node* effect = dirt_Cleaning_PS.get()) {
         effect->setPosition(target->position());
-        if (auto* particles = effect->child(0) ? effect->child(0)->getComponent<th::ParticleSystem>() : nullptr)
+        if (auto* particles =
+                effect->child(0) ? effect->child(0)->getComponent<th::ParticleSystem>() : nullptr)
             particles->play();
     }
     playSound("Sounds/Win Sound");

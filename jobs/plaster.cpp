@@ -62,7 +62,8 @@ void rayCastSript::Func_applyPlaster(Node* wall) {
         showPrompt(*this, "Choose PLASTERING TROWEL to plaster the Wall");
         return;
     }
-    showPrompt(*this, p_trowler_OnTool ? "Click to apply the Plaster" : "Get some Plaster to repair the wall");
+    showPrompt(*this,
+               p_trowler_OnTool ? "Click to apply the Plaster" : "Get some Plaster to repair the wall");
     // Unlike the other actions, a selected interface control does not hold this one back.
     if (!click || !p_trowler_OnTool) return;
     click = false;

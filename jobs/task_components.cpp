@@ -12,7 +12,9 @@ namespace game {
 namespace {
 rayCastSript* findController(th::Component& self) {
     auto* c = self.world().findFirst<rayCastSript>();
-    if (!c) th::Log::error(self.node()->path() + ": no rayCastSript in the scene, so this task does not register");
+    if (!c)
+        th::Log::error(self.node()->path() +
+                       ": no rayCastSript in the scene, so this task does not register");
     return c;
 }
 
@@ -36,7 +38,8 @@ void registerTask(rayCastSript& c, Node& obj, TaskCategory category, std::string
         // rather than adding itself to the house's total.
         const std::int32_t stored = store.getInt(hashKey);
         if (stored != 0 && stored != 1)
-            th::Log::warn("stored task key \"" + hashKey + "\" holds " + std::to_string(stored) + ", not 0 or 1; read as 0");
+            th::Log::warn("stored task key \"" + hashKey + "\" holds " + std::to_string(stored) +
+                          ", not 0 or 1; read as 0");
         bool present = stored == 1;
         if (wall && store.getInt(progress::isPlastedKey(hashKey)) == 1) restorePlastered(obj, wall->texture);
         if (present) ++c.totalTasks;

@@ -15,18 +15,24 @@ namespace game {
 
 TaskLists listsOf(rayCastSript& c, TaskCategory category) {
     switch (category) {
-        case TaskCategory::Dirt: return {c.dirt_parents, c.dirt_task, c.dirt_tasksDone};
-        case TaskCategory::Plaster: return {c.plaster_parents, c.plaster_task, c.plaster_tasksDone};
-        case TaskCategory::Trash: break;
+        case TaskCategory::Dirt:
+            return {c.dirt_parents, c.dirt_task, c.dirt_tasksDone};
+        case TaskCategory::Plaster:
+            return {c.plaster_parents, c.plaster_task, c.plaster_tasksDone};
+        case TaskCategory::Trash:
+            break;
     }
     return {c.trashBagScript_parents, c.trashBagScript_task, c.trashBagScript_tasksDone};
 }
 
 std::string_view rowTitleSuffix(TaskCategory category) {
     switch (category) {
-        case TaskCategory::Trash: return " - Throw Away Trash";
-        case TaskCategory::Dirt: return " - Clean the Dirt";
-        case TaskCategory::Plaster: return " - Paster the Wall";
+        case TaskCategory::Trash:
+            return " - Throw Away Trash";
+        case TaskCategory::Dirt:
+            return " - Clean the Dirt";
+        case TaskCategory::Plaster:
+            return " - Paster the Wall";
     }
     return "";
 }
@@ -61,7 +67,8 @@ int& saturatingIncrement(int& v) {
     if (v < std::numeric_limits<int>::max()) {
         ++v;
     } else {
-        th::Log::warn("a task count is at the int limit (a stored value the game did not write); it stays there");
+        th::Log::warn(
+            "a task count is at the int limit (a stored value the game did not write); it stays there");
     }
     return v;
 }
@@ -76,7 +83,8 @@ Node* progressChild(const rayCastSript& c, std::size_t i) {
 }
 
 void countText(Node* row, int done, int count) {
-    if (Node* label = row ? row->child(1) : nullptr) setText(label, std::to_string(done) + " / " + std::to_string(count));
+    if (Node* label = row ? row->child(1) : nullptr)
+        setText(label, std::to_string(done) + " / " + std::to_string(count));
 }
 
 void showFinished(rayCastSript& c, Node* row) {
@@ -106,7 +114,9 @@ bool leavingPlay(const Node& n) {
     return false;
 }
 
-std::string currentHashKey(const rayCastSript& c, const Node& n) { return progress::HashKey(n, c.HouseName, c.OpenedEmail); }
+std::string currentHashKey(const rayCastSript& c, const Node& n) {
+    return progress::HashKey(n, c.HouseName, c.OpenedEmail);
+}
 
 namespace {
 void buildRows(rayCastSript& c, TaskCategory category) {
@@ -213,7 +223,8 @@ void rayCastSript::IsAllTaskCompleted(std::string ParentName) {
         return i < l.counts.size() && i < l.done.size() && l.counts[i] == l.done[i];
     };
     // A category without this room does not hold the notice back.
-    if (!roomDone(TaskCategory::Trash) || !roomDone(TaskCategory::Plaster) || !roomDone(TaskCategory::Dirt)) return;
+    if (!roomDone(TaskCategory::Trash) || !roomDone(TaskCategory::Plaster) || !roomDone(TaskCategory::Dirt))
+        return;
 
     Node* notice = TaskCompleteNotify.get();
     if (!notice) return;

@@ -35,10 +35,13 @@ void loadCategory(rayCastSript& c, TaskCategory category) {
     if (loaded.repair.any()) th::Log::warn(progress::describeRepair(loaded.repair, loaded.roomKey));
     // A house has no more rooms than objects; a much longer stored list is not this house's, and a
     // row for each entry would take seconds to build.
-    const std::size_t cap = std::max<std::size_t>(kMinStoredRooms, c.currHouse ? c.currHouse->childCount() : 0);
+    const std::size_t cap =
+        std::max<std::size_t>(kMinStoredRooms, c.currHouse ? c.currHouse->childCount() : 0);
     if (loaded.lists.rooms.size() > cap) {
-        th::Log::warn("Saved task lists under " + loaded.roomKey + " hold " + std::to_string(loaded.lists.rooms.size()) +
-                      " rooms, more than the house can have; only the first " + std::to_string(cap) + " are read");
+        th::Log::warn("Saved task lists under " + loaded.roomKey + " hold " +
+                      std::to_string(loaded.lists.rooms.size()) +
+                      " rooms, more than the house can have; only the first " + std::to_string(cap) +
+                      " are read");
         loaded.lists.rooms.resize(cap);
         loaded.lists.counts.resize(cap);
         loaded.lists.done.resize(cap);

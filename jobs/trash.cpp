@@ -34,8 +34,10 @@ void rayCastSript::ThrowTrash(Node* bag) {
 void rayCastSript::DestroyTrash(Node* bag) {
     if (!bag || leavingPlay(*bag)) return;
     if (TrashAudio) {
-        if (Sound) TrashAudio->play();
-        else TrashAudio->playMuted(TrashAudio->clip);
+        if (Sound)
+            TrashAudio->play();
+        else
+            TrashAudio->playMuted(TrashAudio->clip);
     }
     std::string room = roomOf(*bag);
     RoomTally(TaskCategory::Trash, room);

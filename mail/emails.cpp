@@ -50,13 +50,15 @@ Node* newEmailBadge(const rayCastSript& c) { return childOf(childOf(c.tabScreeen
 
 }  // namespace
 
-std::string rayCastSript::NewLineReplace(std::string InText, const std::string& subToReplace, const std::string& replaceWith) {
+std::string rayCastSript::NewLineReplace(std::string InText, const std::string& subToReplace,
+                                         const std::string& replaceWith) {
     if (subToReplace.empty()) return InText;
     if (replaceWith.find(subToReplace) != std::string::npos) {
         // Replacing again and again would never end; replace each occurrence of the text as given once.
         std::string out;
         std::size_t from = 0;
-        for (std::size_t at; (at = InText.find(subToReplace, from)) != std::string::npos; from = at + subToReplace.size())
+        for (std::size_t at; (at = InText.find(subToReplace, from)) != std::string::npos;
+             from = at + subToReplace.size())
             out.append(InText, from, at - from).append(replaceWith);
         return out.append(InText, from, std::string::npos);
     }
@@ -96,14 +98,17 @@ void rayCastSript::GenrateEmail() {
 
     bool lossy = false;
     progress::writeEmail(prefs(), int(emails.size()) - 1,
-                         {added.spriteIndex, added.HouseIndex, {added.Sender, added.subject, added.body}}, &lossy);
+                         {added.spriteIndex, added.HouseIndex, {added.Sender, added.subject, added.body}},
+                         &lossy);
     if (lossy) th::Log::warn("rayCastSript: an email text holds \"/\" and will not read back whole");
 }
 
 void rayCastSript::CreateEmailUI(Email& email) {
     Node* item = nullptr;
-    if (emailPrefab && emailScreen) item = world().instantiate(*emailPrefab, emailScreen.get());
-    else th::Log::error("rayCastSript: the scene gives no email item template or list");
+    if (emailPrefab && emailScreen)
+        item = world().instantiate(*emailPrefab, emailScreen.get());
+    else
+        th::Log::error("rayCastSript: the scene gives no email item template or list");
     if (item) {
         item->setActive(true);
         setImage(childOf(childOf(item, 0), 0), email.senderImage);
@@ -153,8 +158,8 @@ void rayCastSript::LoadEmails() {
     std::size_t unread = 0;
     const auto storedEmails = progress::readEmails(prefs(), limit, &unread);
     if (unread > 0)
-        th::Log::warn("rayCastSript: " + std::to_string(unread) + " stored emails beyond the " + std::to_string(limit) +
-                      " the game can hold are left unread");
+        th::Log::warn("rayCastSript: " + std::to_string(unread) + " stored emails beyond the " +
+                      std::to_string(limit) + " the game can hold are left unread");
     for (const progress::StoredEmail& stored : storedEmails) {
         Email e;
         e.spriteIndex = stored.spriteIndex;

@@ -60,7 +60,8 @@ void rayCastSript::ChangeHouse(Node* houseObj) {
     if (!houseObj) return;
     // The job number follows from the house: houses[0] is the own house (-1), houses[n + 1] is the
     // job of email n.
-    auto at = std::find_if(houses.begin(), houses.end(), [houseObj](const Ref<Node>& h) { return h.get() == houseObj; });
+    auto at = std::find_if(houses.begin(), houses.end(),
+                           [houseObj](const Ref<Node>& h) { return h.get() == houseObj; });
     if (at == houses.end()) {
         th::Log::warn("rayCastSript: " + houseObj->name() + " is not one of the house templates; no switch");
         return;

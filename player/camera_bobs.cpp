@@ -80,7 +80,9 @@ th::Vec3 HeadBob::doHeadBob(float speed, float dt) {
 }
 
 void LandingBob::describe(th::StructBuilder<LandingBob>& s) {
-    s.field("duration", &LandingBob::duration).field("amount", &LandingBob::amount).field("offset", &LandingBob::offset);
+    s.field("duration", &LandingBob::duration)
+        .field("amount", &LandingBob::amount)
+        .field("offset", &LandingBob::offset);
 }
 
 th::Routine LandingBob::bobCycle(const th::World* owner) {

@@ -44,10 +44,10 @@ struct HeadBob {
     float verticalToHorizontalRatio = 1;
     Curve curve{{0, 0}, {0.5f, 1}, {1, 0}, {1.5f, -1}, {2, 0}};
 
-    float cycleX = 0;                     // both cycles run over [0, curve length)
+    float cycleX = 0;  // both cycles run over [0, curve length)
     float cycleY = 0;
-    float baseInterval = 1;               // recorded by setup()
-    th::Vec3 originalPosition{0.0f};      // the camera's local position at setup()
+    float baseInterval = 1;           // recorded by setup()
+    th::Vec3 originalPosition{0.0f};  // the camera's local position at setup()
 
     void setup(const th::Node& camera, float interval);
     // The camera's local position for this step at the given bob speed; advances both cycles by

@@ -74,7 +74,8 @@ void FirstPersonController::start() {
     // should the scene hold others.
     th::Camera* camera = me.getComponentInChildren<th::Camera>(true);
     m_Camera = camera ? camera : th::Camera::findMain(world());
-    if (!m_CharacterController) th::Log::error("FirstPersonController on " + me.path() + ": no CharacterMover on the player");
+    if (!m_CharacterController)
+        th::Log::error("FirstPersonController on " + me.path() + ": no CharacterMover on the player");
     if (!m_Camera) th::Log::error("FirstPersonController on " + me.path() + ": no camera to look through");
 
     th::Node* cam = cameraNode();
@@ -114,8 +115,8 @@ void FirstPersonController::fixedUpdate() {
     th::Vec3 desired = me.forward() * m_Input.y + me.right() * m_Input.x;
     auto* physics = world().service<th::PhysicsWorld>();
     if (physics) {
-        auto ground = physics->sphereCast(me.position(), mover->radius, -th::kUp, mover->height / 2, th::kAllLayers,
-                                          th::QueryTriggers::Ignore, &me);
+        auto ground = physics->sphereCast(me.position(), mover->radius, -th::kUp, mover->height / 2,
+                                          th::kAllLayers, th::QueryTriggers::Ignore, &me);
         if (ground) desired -= ground->normal * glm::dot(desired, ground->normal);
     }
     desired = normalizedOrZero(desired);
@@ -136,7 +137,8 @@ void FirstPersonController::fixedUpdate() {
 }
 
 void FirstPersonController::RotateView() {
-    m_MouseLook.LookRotation(*node(), cameraNode(), world().service<th::Input>(), float(world().time().deltaTime));
+    m_MouseLook.LookRotation(*node(), cameraNode(), world().service<th::Input>(),
+                             float(world().time().deltaTime));
 }
 
 void FirstPersonController::GetInput(float& speed) {
@@ -151,7 +153,8 @@ void FirstPersonController::GetInput(float& speed) {
         stopAllRoutines();
         // The interrupted landing dip would otherwise leave the view lowered until the next landing.
         m_JumpBob.offset = 0;
-        startRoutine(m_IsWalking ? m_FovKick.kickDown(m_Camera, &world()) : m_FovKick.kickUp(m_Camera, &world()));
+        startRoutine(m_IsWalking ? m_FovKick.kickDown(m_Camera, &world())
+                                 : m_FovKick.kickUp(m_Camera, &world()));
     }
 }
 
@@ -179,7 +182,8 @@ void FirstPersonController::PlayFootStepAudio() {
     th::AudioSource* source = m_AudioSource.get();
     if (!mover || !mover->isGrounded() || !source || m_FootstepSounds.empty()) return;
     std::size_t n = 0;
-    if (m_FootstepSounds.size() >= 2) n = std::size_t(th::Random::effectRange(1, int(m_FootstepSounds.size())));
+    if (m_FootstepSounds.size() >= 2)
+        n = std::size_t(th::Random::effectRange(1, int(m_FootstepSounds.size())));
     source->clip = m_FootstepSounds[n];
     source->playOneShot(source->clip);
     std::swap(m_FootstepSounds[n], m_FootstepSounds[0]);
@@ -200,7 +204,8 @@ void FirstPersonController::UpdateCameraPosition(float speed) {
     th::Vec3 p;
     if (moving() && mover->isGrounded()) {
         float k = m_IsWalking ? 1.0f : m_RunstepLenghten;
-        p = m_HeadBob.doHeadBob(glm::length(mover->velocity()) + speed * k, float(world().time().fixedDeltaTime));
+        p = m_HeadBob.doHeadBob(glm::length(mover->velocity()) + speed * k,
+                                float(world().time().fixedDeltaTime));
         p.y -= m_JumpBob.offset;
     } else {
         p = cam->localPosition();

@@ -20,8 +20,8 @@ public:
     th::Vec2 PointerOld{0.0f};  // pointer position at the previous frame
     int PointerId = 0;          // the pointer that pressed the area: finger id, negative for the mouse
     bool Pressed = false;
-    th::Vec2 startPos{0.0f};    // where the press began
-    float distance = 0;         // between press and release of the last touch
+    th::Vec2 startPos{0.0f};  // where the press began
+    float distance = 0;       // between press and release of the last touch
     th::Ref<rayCastSript> rayCaster;
 
     void onEnable() override;

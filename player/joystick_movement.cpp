@@ -32,13 +32,15 @@ void joystickMovement::update() {
     th::Vec2 look = field ? field->TouchDist : th::Vec2(0.0f);
     if (input) {
         bool stickShown = !stick || stick->isActiveAndEnabled();
-        if (stickShown && !(stick && stick->held())) move = {input->axis("Horizontal"), input->axis("Vertical")};
+        if (stickShown && !(stick && stick->held()))
+            move = {input->axis("Horizontal"), input->axis("Vertical")};
         bool fieldShown = !field || field->isActiveAndEnabled();
         th::Vec2 right = input->gamepadStick(th::GamepadStick::Right);
         if (fieldShown && glm::length(right) >= input->stickDeadZone)
             look += right * stickLookSpeed * float(world().time().deltaTime);
 
-        bool back = input->gamepadReleased(th::GamepadButton::B) || input->gamepadReleased(th::GamepadButton::Back);
+        bool back =
+            input->gamepadReleased(th::GamepadButton::B) || input->gamepadReleased(th::GamepadButton::Back);
         // Escape released in the same frame already runs the response once.
         if (back && !input->keyReleased("Escape")) {
             if (!controller_) controller_ = findGameController(world());

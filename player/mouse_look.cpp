@@ -82,8 +82,10 @@ void MouseLook::UpdateCursorLock(th::Input* input) {
 }
 
 void MouseLook::InternalLockUpdate(th::Input& input) {
-    if (input.keyReleased("Escape")) m_cursorIsLocked = false;
-    else if (input.mouseReleased(th::MouseButton::Left)) m_cursorIsLocked = true;
+    if (input.keyReleased("Escape"))
+        m_cursorIsLocked = false;
+    else if (input.mouseReleased(th::MouseButton::Left))
+        m_cursorIsLocked = true;
     if (input.cursorLocked() != m_cursorIsLocked) input.setCursorLocked(m_cursorIsLocked);
     if (input.cursorVisible() == m_cursorIsLocked) input.setCursorVisible(!m_cursorIsLocked);
 }

@@ -90,7 +90,9 @@ void PlayerSettings::start() {
         });
     if (auto* bar = sensitivityBar.get())
         bar->addListener([self](float v) {
-            if (self) self->SetLookSensitivity(kMinLookSensitivity + v * (kMaxLookSensitivity - kMinLookSensitivity));
+            if (self)
+                self->SetLookSensitivity(kMinLookSensitivity +
+                                         v * (kMaxLookSensitivity - kMinLookSensitivity));
         });
 }
 
@@ -102,7 +104,9 @@ void PlayerSettings::SetLookSensitivity(float factor) {
 }
 
 void PlayerSettings::LookSensitivityUp() { SetLookSensitivity(current().lookSensitivity + sensitivityStep); }
-void PlayerSettings::LookSensitivityDown() { SetLookSensitivity(current().lookSensitivity - sensitivityStep); }
+void PlayerSettings::LookSensitivityDown() {
+    SetLookSensitivity(current().lookSensitivity - sensitivityStep);
+}
 
 void PlayerSettings::SetInvertY(bool on) {
     load();
@@ -128,8 +132,10 @@ void PlayerSettings::showControls() {
     if (auto* t = invertYToggle.get()) t->setIsOnWithoutNotify(settings_.invertY);
     if (auto* t = headBobToggle.get()) t->setIsOnWithoutNotify(settings_.headBob);
     if (auto* bar = sensitivityBar.get())
-        bar->setValueWithoutNotify((settings_.lookSensitivity - kMinLookSensitivity) / (kMaxLookSensitivity - kMinLookSensitivity));
-    if (auto* label = sensitivityLabel.get()) label->setText(std::to_string(percent(settings_.lookSensitivity)) + "%");
+        bar->setValueWithoutNotify((settings_.lookSensitivity - kMinLookSensitivity) /
+                                   (kMaxLookSensitivity - kMinLookSensitivity));
+    if (auto* label = sensitivityLabel.get())
+        label->setText(std::to_string(percent(settings_.lookSensitivity)) + "%");
 }
 
 }  // namespace game

@@ -43,11 +43,11 @@ class PlayerSettings : public th::Component {
     TH_COMPONENT(PlayerSettings, th::Component)
 public:
     th::Ref<FirstPersonController> controller;  // empty: the one in the scene
-    th::Ref<th::Toggle> invertYToggle;           // optional controls kept in step with the settings
+    th::Ref<th::Toggle> invertYToggle;          // optional controls kept in step with the settings
     th::Ref<th::Toggle> headBobToggle;
-    th::Ref<th::Scrollbar> sensitivityBar;       // value 0..1 spans kMin..kMaxLookSensitivity
-    th::Ref<th::Text> sensitivityLabel;          // shows the sensitivity in percent, "100%"
-    float sensitivityStep = 0.25f;               // per LookSensitivityUp / LookSensitivityDown
+    th::Ref<th::Scrollbar> sensitivityBar;  // value 0..1 spans kMin..kMaxLookSensitivity
+    th::Ref<th::Text> sensitivityLabel;     // shows the sensitivity in percent, "100%"
+    float sensitivityStep = 0.25f;          // per LookSensitivityUp / LookSensitivityDown
 
     void start() override;
 

@@ -49,7 +49,8 @@ std::vector<StoredEmail> readEmails(const th::Store& store, std::size_t limit, s
         // Only counted: a key test each, nothing decoded.
         *unread = 0;
         if (out.size() == limit)
-            for (; n < std::numeric_limits<std::int32_t>::max() && store.hasKey(emailSpriteIndexKey(n)); ++n) ++*unread;
+            for (; n < std::numeric_limits<std::int32_t>::max() && store.hasKey(emailSpriteIndexKey(n)); ++n)
+                ++*unread;
     }
     return out;
 }

@@ -46,7 +46,8 @@ struct StoredEmail {
 std::optional<StoredEmail> readEmail(const th::Store& store, std::int32_t n);
 // Emails 0, 1, 2, ... up to the first n without a sprite index key, at most limit of them; *unread
 // (when given) is set to how many more are stored after those.
-std::vector<StoredEmail> readEmails(const th::Store& store, std::size_t limit = std::numeric_limits<std::int32_t>::max(),
+std::vector<StoredEmail> readEmails(const th::Store& store,
+                                    std::size_t limit = std::numeric_limits<std::int32_t>::max(),
                                     std::size_t* unread = nullptr);
 // *lossy as for encodeEmail.
 void writeEmail(th::Store& store, std::int32_t n, const StoredEmail& email, bool* lossy = nullptr);

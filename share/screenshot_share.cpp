@@ -26,7 +26,9 @@ std::filesystem::path Test::dataFile(const std::string& name) { return th::AppSe
 bool Test::nameIsPlain() const {
     const std::filesystem::path p(ScreenshotName);
     const bool plain = !ScreenshotName.empty() && p == p.filename() && p != "." && p != "..";
-    if (!plain) th::Log::error("Test on " + node()->path() + ": ScreenshotName \"" + ScreenshotName + "\" is not a file name");
+    if (!plain)
+        th::Log::error("Test on " + node()->path() + ": ScreenshotName \"" + ScreenshotName +
+                       "\" is not a file name");
     return plain;
 }
 

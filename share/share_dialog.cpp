@@ -109,7 +109,8 @@ void ShareDialogPresenter::present(const th::ShareContent& content) {
     if (!root_) build();
     std::shared_ptr<th::Texture> texture;
     if (!content.files.empty())
-        if (auto img = th::loadImage(content.files.front())) texture = th::Texture::fromImage(std::move(*img));
+        if (auto img = th::loadImage(content.files.front()))
+            texture = th::Texture::fromImage(std::move(*img));
     picture_->setSprite(texture ? th::ResourceRef<th::Texture>(texture) : th::ResourceRef<th::Texture>());
     picture_->setColor(texture ? Color::white() : kFrame);
     subject_->setText(content.subject);

@@ -22,10 +22,11 @@ void showMenuItems(rayCastSript& c, bool on) {
 
 void rayCastSript::openPanel(Node* panel) {
     ClickSound();
-    showEach({joyStickPanel.get(), toolsPanel.get(), coinCounter(*this), scrollView.get(), actionCall_textPanel.get(),
-              exitButton.get(), touchFieldPanel.get(), settingsPanel.get(), pauseScreenPanel.get(),
-              tabScreeenPanel.get(), tabButton.get(), roomName.get(), emailpanel.get()},
-             false);
+    showEach(
+        {joyStickPanel.get(), toolsPanel.get(), coinCounter(*this), scrollView.get(),
+         actionCall_textPanel.get(), exitButton.get(), touchFieldPanel.get(), settingsPanel.get(),
+         pauseScreenPanel.get(), tabScreeenPanel.get(), tabButton.get(), roomName.get(), emailpanel.get()},
+        false);
     // A panel covers the carry controls and the pause control too, and puts the rating card away
     // until play resumes.
     showEach({instructionPanel.get(), pauseButton.get()}, false);
@@ -68,9 +69,9 @@ void rayCastSript::pauseResumeButton() {
         return;
     }
     GoogleInterstitialAds();
-    closePanel(pauseScreenPanel.get(), {exitButton.get(), joyStickPanel.get(), scrollView.get(), toolsPanel.get(),
-                                        touchFieldPanel.get(), actionCall_textPanel.get(), tabButton.get(),
-                                        coinCounter(*this), roomName.get()});
+    closePanel(pauseScreenPanel.get(), {exitButton.get(), joyStickPanel.get(), scrollView.get(),
+                                        toolsPanel.get(), touchFieldPanel.get(), actionCall_textPanel.get(),
+                                        tabButton.get(), coinCounter(*this), roomName.get()});
 }
 
 void rayCastSript::settingsBtn() {
@@ -79,8 +80,10 @@ void rayCastSript::settingsBtn() {
         closePanel(settingsPanel.get(), {prevScreen.get()});
         return;
     }
-    if (shown(MainMenu)) prevScreen = MainMenu;
-    else if (shown(pauseScreenPanel)) prevScreen = pauseScreenPanel;
+    if (shown(MainMenu))
+        prevScreen = MainMenu;
+    else if (shown(pauseScreenPanel))
+        prevScreen = pauseScreenPanel;
     openPanel(settingsPanel.get());
 }
 
@@ -88,9 +91,9 @@ void rayCastSript::tabBtn() {
     ClickSound();
     if (shown(tabScreeenPanel)) {
         // The room label stays hidden until the pause panel closes or the house changes.
-        closePanel(tabScreeenPanel.get(), {exitButton.get(), joyStickPanel.get(), scrollView.get(), toolsPanel.get(),
-                                           touchFieldPanel.get(), actionCall_textPanel.get(), tabButton.get(),
-                                           coinCounter(*this)});
+        closePanel(tabScreeenPanel.get(),
+                   {exitButton.get(), joyStickPanel.get(), scrollView.get(), toolsPanel.get(),
+                    touchFieldPanel.get(), actionCall_textPanel.get(), tabButton.get(), coinCounter(*this)});
         return;
     }
     if (isEmailcame) {

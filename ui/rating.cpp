@@ -1,5 +1,6 @@
 // The rating prompt: offered on every second play until the player agrees once.
 #include <cstdint>
+
 #include "game/ray_cast_sript.h"
 #include "platform/services/app_services.h"
 #include "platform/services/url_opener.h"
@@ -61,7 +62,8 @@ void rayCastSript::Stars() {
     auto* tweens = tweensFor(*this);
     if (!tweens) return;
     for (std::size_t i = 0; i < kStarCount; ++i)
-        if (Node* s = star(*this, i)) tweens->scale(s, th::Vec3(1.0f), 0.3).ease(th::Ease::Spring).delay(0.125 * double(i));
+        if (Node* s = star(*this, i))
+            tweens->scale(s, th::Vec3(1.0f), 0.3).ease(th::Ease::Spring).delay(0.125 * double(i));
 }
 
 void rayCastSript::HideRatePanel() {
@@ -71,7 +73,8 @@ void rayCastSript::HideRatePanel() {
     if (!ratePanel) return;
     // The opening and the stars still popping in would undo the closing.
     stopRateCardTweens(*this);
-    if (auto* tweens = tweensFor(*this)) tweens->scale(ratePanel.get(), th::Vec3(0.0f), 0.3).onComplete(node(), "HideStars");
+    if (auto* tweens = tweensFor(*this))
+        tweens->scale(ratePanel.get(), th::Vec3(0.0f), 0.3).onComplete(node(), "HideStars");
 }
 
 void rayCastSript::HideStars() {

@@ -28,7 +28,8 @@ TH_DEFINE_TYPE(RenderScaleSetting) {
 }
 
 void RenderScaleSetting::start() {
-    if (auto* store = world().service<th::Store>()) choice_ = storedRenderScale(store->getInt(kRenderScaleKey));
+    if (auto* store = world().service<th::Store>())
+        choice_ = storedRenderScale(store->getInt(kRenderScaleKey));
     apply();
 }
 

@@ -11,13 +11,13 @@
 
 #include "game/controller_helpers.h"
 #include "game/feedback.h"
-#include "platform/input/haptics.h"
-#include "platform/widgets/graphic.h"
-#include "platform/widgets/ui_rect.h"
 #include "game/ray_cast_sript.h"
 #include "platform/audio/audio_source.h"
+#include "platform/input/haptics.h"
 #include "platform/store/store.h"
+#include "platform/widgets/graphic.h"
 #include "platform/widgets/selectable.h"
+#include "platform/widgets/ui_rect.h"
 #include "progress/keys.h"
 #include "ui/ui_helpers.h"
 
@@ -64,7 +64,8 @@ th::Toggle* buildToggle(rayCastSript& c, Node& panel, const char* name, th::Vec2
     constexpr float kWidth = 420;
     Node* row = th::createUiNode(panel, name, pos, {kWidth, 70});
     row->addComponent<th::UiImage>()->setColor({0, 0, 0, 0});  // the whole row takes the tap
-    auto* label = th::createUiNode(*row, "Label", {-kWidth / 2 + 150, 0}, {300, 60})->addComponent<th::Text>();
+    auto* label =
+        th::createUiNode(*row, "Label", {-kWidth / 2 + 150, 0}, {300, 60})->addComponent<th::Text>();
     label->setText(text);
     label->setFontSize(30);
     label->setColor(kInk);
@@ -111,7 +112,8 @@ void buildExtraToggles(rayCastSript& c) {
     }
     // The left column has a free place beside the right's last row; the right gets the new row.
     const float y = lowest + kRow / 2;
-    buildToggle(c, *panel, kVibrationRow, {-225, y}, "Vibration", "Toggle_Vibration")->setIsOnWithoutNotify(true);
+    buildToggle(c, *panel, kVibrationRow, {-225, y}, "Vibration", "Toggle_Vibration")
+        ->setIsOnWithoutNotify(true);
     buildToggle(c, *panel, kReduceMotionRow, {225, y - kRow}, "Reduce motion", "Toggle_ReduceMotion")
         ->setIsOnWithoutNotify(false);
 }
@@ -119,14 +121,16 @@ void buildExtraToggles(rayCastSript& c) {
 }  // namespace
 
 void rayCastSript::LoadSettings() {
-    const std::pair<SettingRow, std::string_view> rows[] = {
-        {kActionIndicatorRow, progress::kActionIndicator}, {kSoundRow, progress::kSound}, {kMusicRow, progress::kMusic}};
+    const std::pair<SettingRow, std::string_view> rows[] = {{kActionIndicatorRow, progress::kActionIndicator},
+                                                            {kSoundRow, progress::kSound},
+                                                            {kMusicRow, progress::kMusic}};
     for (auto [row, key] : rows)
         if (prefs().hasKey(key))
             if (auto* t = settingToggle(*this, row)) t->setIsOnWithoutNotify(prefs().getInt(key) == 1);
     buildExtraToggles(*this);
     // Written only once the player changes them: vibration is on and motion full until then.
-    for (auto [name, key] : {std::pair{kVibrationRow, progress::kVibration}, std::pair{kReduceMotionRow, progress::kReduceMotion}})
+    for (auto [name, key] : {std::pair{kVibrationRow, progress::kVibration},
+                             std::pair{kReduceMotionRow, progress::kReduceMotion}})
         if (prefs().hasKey(key))
             if (auto* t = namedToggle(*this, name)) t->setIsOnWithoutNotify(prefs().getInt(key) == 1);
     ApplySettings();
@@ -174,7 +178,8 @@ void rayCastSript::Toggle_Music() {
 
 void rayCastSript::Toggle_Vibration() {
     Vibration = !Vibration;
-    if (auto* t = namedToggle(*this, kVibrationRow); t && t->isOn() != Vibration) t->setIsOnWithoutNotify(Vibration);
+    if (auto* t = namedToggle(*this, kVibrationRow); t && t->isOn() != Vibration)
+        t->setIsOnWithoutNotify(Vibration);
     storeFlag(*this, progress::kVibration, Vibration);
     prefs().commit();
     ClickSound();

@@ -69,7 +69,8 @@ th::Routine rayCastSript::Tutorial_BG() {
 
     if (!card) co_return;
     if (Node* control = childOf(card.get()->child(3), 2))
-        if (auto* tweens = tweensFor(*this)) tweens->scale(control, th::Vec3(1.0f), 0.5).ease(th::Ease::Spring);
+        if (auto* tweens = tweensFor(*this))
+            tweens->scale(control, th::Vec3(1.0f), 0.5).ease(th::Ease::Spring);
 }
 
 void rayCastSript::FirstTutorialCompleted() {
@@ -93,8 +94,8 @@ void rayCastSript::SecondTutorialCompleted() {
 }
 
 void rayCastSript::TutorialSkipped() {
-    showEach({joyStickPanel.get(), toolsPanel.get(), coinCounter(*this), touchFieldPanel.get(), tabButton.get(),
-              scrollView.get(), exitButton.get(), pauseButton.get()},
+    showEach({joyStickPanel.get(), toolsPanel.get(), coinCounter(*this), touchFieldPanel.get(),
+              tabButton.get(), scrollView.get(), exitButton.get(), pauseButton.get()},
              true);
     show(actionCall_textPanel, actionIndicator);
     is_Casting = true;

@@ -29,8 +29,10 @@ void rayCastSript::OpenDoor(Node* door) {
     click = false;
     Node* handle = door->child(0) ? door->child(0)->child(0) : nullptr;
     if (th::AudioSource* source = (shut ? OpenDoorAudio : CloseDoorAudio).get()) {
-        if (Sound) source->play();
-        else source->playMuted(source->clip);
+        if (Sound)
+            source->play();
+        else
+            source->playMuted(source->clip);
     }
     auto* tweens = world().service<th::Tweens>();
     if (!tweens) return;

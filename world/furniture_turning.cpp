@@ -79,7 +79,8 @@ void rayCastSript::EndCarry() {
     if (Node* ghost = liveNode(GlobalValues::cloneobject)) world().destroy(ghost);
     GlobalValues::cloneobject = nullptr;
     if (Node* bucket = liveNode(placingBucket))
-        if (auto* placing = bucket->getComponent<BucketScript>()) placing->Detected = placing->justBought = false;
+        if (auto* placing = bucket->getComponent<BucketScript>())
+            placing->Detected = placing->justBought = false;
     placingBucket = nullptr;
     show(instructionPanel, false);
 }

@@ -95,7 +95,8 @@ void moveableScript::paint(th::Color c, bool force) {
 
 void moveableScript::setOccupied(th::Node& by, bool on) {
     std::erase_if(occupiedBy_, [&](const th::Ref<th::Node>& r) { return !r || (!on && r.get() == &by); });
-    if (on && std::none_of(occupiedBy_.begin(), occupiedBy_.end(), [&](const th::Ref<th::Node>& r) { return r.get() == &by; }))
+    if (on && std::none_of(occupiedBy_.begin(), occupiedBy_.end(),
+                           [&](const th::Ref<th::Node>& r) { return r.get() == &by; }))
         occupiedBy_.emplace_back(&by);
     paint(occupiedBy_.empty() ? kFree : kOccupied);
 }
@@ -267,7 +268,8 @@ void moveableScript::onCollisionStay(const th::Collision& c) {
     stopVelocities(c);
     if (is_clone || !isPlayerOrBucket(c.node)) return;
     std::uint64_t id = c.collider->instanceId();
-    if (std::find(solidContacts_.begin(), solidContacts_.end(), id) == solidContacts_.end()) solidContacts_.push_back(id);
+    if (std::find(solidContacts_.begin(), solidContacts_.end(), id) == solidContacts_.end())
+        solidContacts_.push_back(id);
 }
 
 void moveableScript::onCollisionExit(const th::Collision& c) {

@@ -73,7 +73,7 @@ private:
     void stopVelocities(const th::Collision& c);
     bool hasSolidBoxes() const;
 
-    th::Ref<th::MeshRenderer> renderer_;       // holds the first material
+    th::Ref<th::MeshRenderer> renderer_;         // holds the first material
     std::vector<th::Ref<th::Node>> occupiedBy_;  // on a ghost: what overlaps it
     std::vector<std::uint64_t> solidContacts_;   // on an item: player and bucket colliders touching it
     th::Ref<th::Rigidbody> frozenPlayerBody_;    // on an item: the player's body it holds down

@@ -7,8 +7,8 @@ namespace game {
 class rayCastSript;
 
 // On a plaster bucket (tag "Bucket", with a rigid body). Once a bucket just bought lands on a floor
-// (tag "Floor") the player steers it by dragging the view until the next tap; meanwhile the view ray and the tools
-// are off.
+// (tag "Floor") the player steers it by dragging the view until the next tap; meanwhile the view ray and the
+// tools are off.
 class BucketScript : public th::Component {
     TH_COMPONENT(BucketScript, th::Component)
 public:

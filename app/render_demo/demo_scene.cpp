@@ -10,7 +10,6 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/texture.h"
-
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/joystick.h"
 #include "platform/widgets/selectable.h"

@@ -9,8 +9,8 @@
 #include "platform/app/browser.h"
 #endif
 #include "platform/physics/collider.h"
-#include "player/first_person_controller.h"
 #include "platform/services/share.h"
+#include "player/first_person_controller.h"
 #include "share/share_dialog.h"
 #include "world/houses.h"
 
@@ -65,17 +65,22 @@ int main(int argc, char** argv) {
     // console script (--headless) runs to its end right here, as on the desktop.
     th::App& app = *new th::App(*options);
     th::installHouseExpander(app.sceneFiles());
-    app.lookAtHandler = [&app](th::Node& target, std::string& err) { return lookAt(app.world(), target, err); };
+    app.lookAtHandler = [&app](th::Node& target, std::string& err) {
+        return lookAt(app.world(), target, err);
+    };
     int status = app.run();
     if (options->headless) th::browserRunEnded(status);
     return status;
 #else
     th::App app(*options);
     th::installHouseExpander(app.sceneFiles());
-    app.lookAtHandler = [&app](th::Node& target, std::string& err) { return lookAt(app.world(), target, err); };
+    app.lookAtHandler = [&app](th::Node& target, std::string& err) {
+        return lookAt(app.world(), target, err);
+    };
     // On the desktop a share opens a small dialog in the game window; headless runs keep the recording
     // presenter. The presenter must not outlive the world it draws in.
-    if (!options->headless) th::ShareSheet::setPresenter(std::make_shared<game::ShareDialogPresenter>(app.world()));
+    if (!options->headless)
+        th::ShareSheet::setPresenter(std::make_shared<game::ShareDialogPresenter>(app.world()));
     int status = app.run();
     th::ShareSheet::setPresenter(nullptr);
     return status;

@@ -83,7 +83,8 @@ FloorPass::FloorPass() {
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(th::MeshVertex)), verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(th::MeshVertex)), verts.data(),
+                 GL_STATIC_DRAW);
     glGenBuffers(1, &ibo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
@@ -124,9 +125,9 @@ void FloorPass::draw(const std::vector<th::DrawRecord>& draws, const th::Mat4& v
                      glm::ivec2 size) {
     data_.clear();
     for (const th::DrawRecord& d : draws)
-        data_.insert(data_.end(), {d.model[0], d.model[1], d.model[2], d.model[3],
-                                   th::Vec4(d.color.r, d.color.g, d.color.b, d.color.a),
-                                   th::Vec4(d.tiling, 0, 0)});
+        data_.insert(data_.end(),
+                     {d.model[0], d.model[1], d.model[2], d.model[3],
+                      th::Vec4(d.color.r, d.color.g, d.color.b, d.color.a), th::Vec4(d.tiling, 0, 0)});
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);

@@ -11,9 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
-#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -48,8 +48,9 @@ namespace {
 
 std::filesystem::path freshDir(const char* what) {
     static std::atomic<int> serial{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("th_perf_" + std::string(what) + "_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    auto dir =
+        std::filesystem::temp_directory_path() /
+        ("th_perf_" + std::string(what) + "_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -187,12 +188,14 @@ ChildRun runProgram(const std::vector<std::string>& command, const char* videoDr
     return r;
 }
 
-ChildRun runGame(const std::string& script, const std::vector<std::string>& extraArgs, const char* videoDriver) {
+ChildRun runGame(const std::string& script, const std::vector<std::string>& extraArgs,
+                 const char* videoDriver) {
     auto dir = freshDir("script");
     auto scriptFile = dir / "session.script";
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args = {TH_TIDYHOLM_BIN, "--headless", "--script", scriptFile.string(),
-                                     "--data-dir", (dir / "data").string(), "--content", TH_CONTENT_DIR};
+    std::vector<std::string> args = {TH_TIDYHOLM_BIN,     "--headless",  "--script",
+                                     scriptFile.string(), "--data-dir",  (dir / "data").string(),
+                                     "--content",         TH_CONTENT_DIR};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     ChildRun r = runProgram(args, videoDriver);
     std::filesystem::remove_all(dir);

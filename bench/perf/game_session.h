@@ -36,7 +36,7 @@ public:
     void leaveHouse();
     // Starts loading house k (0: the own house) as the game does; returns the CPU ms of the call.
     double startLoad(std::size_t k);
-    bool loading();  // the loading screen is up
+    bool loading();                // the loading screen is up
     std::size_t houseNodeCount();  // objects under the house in play
 
 private:

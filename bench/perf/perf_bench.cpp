@@ -2,7 +2,6 @@
 // frame, the work of one house load, the frame while walking in the largest house (headless and
 // rendered at 1280 x 720), and the peak memory of a session through every house.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "game/ray_cast_sript.h"
 #include "floor_pass.h"
+#include "game/ray_cast_sript.h"
 #include "game_session.h"
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
@@ -31,7 +30,7 @@ constexpr std::size_t kHouses = 4;
 
 // The parts of one house load's own work, in CPU ms.
 struct LoadParts {
-    double call = 0;       // the starting call
+    double call = 0;        // the starting call
     double firstExtra = 0;  // the first loading frame beyond a plain one
     double lastExtra = 0;   // the last loading frame (progress, emails, task lists) beyond a plain one
     double plainFrame = 0;
@@ -52,7 +51,8 @@ GameSession* session(benchmark::State& state, bool render) {
         std::atexit([] { std::filesystem::remove_all(dir); });
     }
     if (rendered != render) {
-        state.SkipWithError("the game runs once per process; run this benchmark alone with --benchmark_filter");
+        state.SkipWithError(
+            "the game runs once per process; run this benchmark alone with --benchmark_filter");
         return nullptr;
     }
     return s;
@@ -124,7 +124,8 @@ void BM_LaunchToMainMenu(benchmark::State& state) {
     for (auto _ : state) {
         bench::ChildRun r = bench::runGame("frames " + std::to_string(frames) + "\ncrash\n", {"--render"},
                                            videoDriver(state));
-        if (r.status != 128 + 9) return state.SkipWithError(("unexpected exit " + std::to_string(r.status)).c_str());
+        if (r.status != 128 + 9)
+            return state.SkipWithError(("unexpected exit " + std::to_string(r.status)).c_str());
         bench::ChildRun f = launchFloor(state.range(0) != 0);
         if (f.status != 0) return state.SkipWithError("the launch floor failed");
         bench::ChildRun b = bench::runGame("crash\n", {"--render"}, videoDriver(state));
@@ -140,13 +141,20 @@ void BM_LaunchToMainMenu(benchmark::State& state) {
     state.counters["maxrss_MB"] = double(rss) / 1024.0;
     state.counters["floor_maxrss_MB"] = double(floorRss) / 1024.0;
 }
-BENCHMARK(BM_LaunchToMainMenu)->ArgName("x11")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LaunchToMainMenu)
+    ->ArgName("x11")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // Peak resident memory of the real binary, rendering, for a session that enters every house and goes
 // home; beside it the launch floor's and a launch that stops at the first main-menu frame.
 void BM_PeakMemorySession(benchmark::State& state) {
     if (needsDisplay(state)) return;
-    std::string script = "wait 0.5\nstore-set Tutorial int 1\npress \"/Canvas/Main Menu/Buttons/Play\"\nwait 1.5\n";
+    std::string script =
+        "wait 0.5\nstore-set Tutorial int 1\npress \"/Canvas/Main Menu/Buttons/Play\"\nwait 1.5\n";
     for (const char* house : {"House 1", "House 2", "House 3"})
         script += "call type:rayCastSript ChangeHouse \"/" + std::string(house) + "\"\nwait 1.5\n" +
                   "expect-field type:rayCastSript rayCastSript HouseName \"" + house + "\"\n";
@@ -166,7 +174,13 @@ void BM_PeakMemorySession(benchmark::State& state) {
     state.counters["menu_maxrss_MB"] = double(ref.maxRssKb) / 1024.0;
     state.counters["floor_maxrss_MB"] = double(launchFloor(state.range(0) != 0).maxRssKb) / 1024.0;
 }
-BENCHMARK(BM_PeakMemorySession)->ArgName("x11")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeakMemorySession)
+    ->ArgName("x11")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Loads house k as the game does and returns the CPU ms of the load's own work: the starting call
 // (the copy of the house and its activation when the routine runs at once) plus what the first and
@@ -217,7 +231,12 @@ void BM_HouseLoad(benchmark::State& state) {
     state.counters["last_extra_ms"] = bench::spread(lasts).median;
     state.counters["plain_frame_ms"] = bench::spread(plains).median;
 }
-BENCHMARK(BM_HouseLoad)->ArgName("house")->DenseRange(0, kHouses - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HouseLoad)
+    ->ArgName("house")
+    ->DenseRange(0, kHouses - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // One frame of the walk; a function of its own so a profiler can single it out
 // (valgrind --tool=callgrind --toggle-collect='*walkingFrame*').
@@ -325,7 +344,13 @@ void frameWhileWalking(benchmark::State& state, bool render) {
 void BM_FrameHeadless(benchmark::State& state) { frameWhileWalking(state, false); }
 void BM_FrameRendered(benchmark::State& state) { frameWhileWalking(state, true); }
 BENCHMARK(BM_FrameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1200);
-BENCHMARK(BM_FrameRendered)->ArgName("scale")->Arg(100)->Arg(75)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
-
+BENCHMARK(BM_FrameRendered)
+    ->ArgName("scale")
+    ->Arg(100)
+    ->Arg(75)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
 
 }  // namespace

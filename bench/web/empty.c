@@ -3,7 +3,9 @@
 #include <emscripten.h>
 
 static void frame(void) {
-    EM_ASM({ if (Module.thFirstFrame) Module.thFirstFrame(); });
+    EM_ASM({
+        if (Module.thFirstFrame) Module.thFirstFrame();
+    });
     emscripten_cancel_main_loop();
 }
 

@@ -1,27 +1,26 @@
 #include "platform/app/app.h"
 
-#include "platform/app/front_end.h"
-#include "platform/app/quit_signals.h"
-#include "platform/core/float_text.h"
-
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <type_traits>
 #include <cstring>
-#include <random>
-#include <strings.h>
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <type_traits>
 
+#include "platform/app/front_end.h"
+#include "platform/app/quit_signals.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/float_text.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/display.h"
@@ -29,20 +28,18 @@
 #include "platform/render/render_types.h"
 #include "platform/render/renderer.h"
 #include "platform/render/screen.h"
+#include "platform/scene/scene_files.h"
+#include "platform/services/adnet.h"
+#include "platform/services/adnet_settings.h"
+#include "platform/services/app_services.h"
+#include "platform/services/resources.h"
+#include "platform/store/store.h"
+#include "platform/store/store_service.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/joystick.h"
 #include "platform/widgets/ui_rect.h"
 #include "platform/widgets/ui_system.h"
-
-#include "platform/services/adnet.h"
-#include "platform/services/adnet_settings.h"
-#include "platform/core/random.h"
-#include "platform/scene/scene_files.h"
-#include "platform/services/app_services.h"
-#include "platform/services/resources.h"
-#include "platform/store/store.h"
-#include "platform/store/store_service.h"
 
 #ifndef TH_DEFAULT_CONTENT_DIR
 #define TH_DEFAULT_CONTENT_DIR "content"
@@ -66,7 +63,8 @@ struct App::Modules {
 };
 
 const char* AppOptions::usage() {
-    return "usage: tidyholm [--headless [--render]] [--script FILE|-] [--data-dir DIR] [--seed N] [--dt SECONDS]\n"
+    return "usage: tidyholm [--headless [--render]] [--script FILE|-] [--data-dir DIR] [--seed N] [--dt "
+           "SECONDS]\n"
            "                [--size WxH] [--safe-area L,T,R,B] [--content DIR] [--frames N]\n";
 }
 
@@ -126,7 +124,8 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
             const char* v = value("a file or -");
             if (!v) return std::nullopt;
             o.script = v;
-            if (o.script != "-" && std::filesystem::is_directory(o.script)) return bad("a file, not a folder");
+            if (o.script != "-" && std::filesystem::is_directory(o.script))
+                return bad("a file, not a folder");
         } else if (a == "--data-dir") {
             const char* v = value("a folder");
             if (!v) return std::nullopt;
@@ -139,7 +138,8 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
             const char* v = value("a number");
             std::uint64_t seed = 0;
             if (!v) return std::nullopt;
-            if (!readNumber<std::uint64_t>(v, 0, UINT64_MAX, seed)) return bad("a number from 0 to 18446744073709551615");
+            if (!readNumber<std::uint64_t>(v, 0, UINT64_MAX, seed))
+                return bad("a number from 0 to 18446744073709551615");
             o.seed = seed;
         } else if (a == "--dt") {
             const char* v = value("seconds");
@@ -148,7 +148,8 @@ std::optional<AppOptions> AppOptions::parse(int argc, char** argv, std::string& 
         } else if (a == "--frames") {
             const char* v = value("a count");
             if (!v) return std::nullopt;
-            if (!readNumber(v, 0, kMaxFrames, o.maxFrames)) return bad("a count from 0 to " + std::to_string(kMaxFrames));
+            if (!readNumber(v, 0, kMaxFrames, o.maxFrames))
+                return bad("a count from 0 to " + std::to_string(kMaxFrames));
         } else if (a == "--size") {
             const char* v = value("WxH");
             if (!v) return std::nullopt;
@@ -189,7 +190,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
     const std::uint64_t seed = options_.randomSeed();
     Random::seed(seed);
     if (!options_.seed && !options_.headless)  // so that a desktop game can be played again exactly
-        Log::info("random seed " + std::to_string(seed) + " (--seed " + std::to_string(seed) + " plays it again)");
+        Log::info("random seed " + std::to_string(seed) + " (--seed " + std::to_string(seed) +
+                  " plays it again)");
     if (!options_.dataDir.empty()) AppServices::setDataFolder(options_.dataDir);
     AppServices::settings() = ServiceSettings::load(options_.contentDir / "settings/app.json");
     const bool scripted = options_.headless || !options_.script.empty();
@@ -222,7 +224,8 @@ App::App(AppOptions options) : options_(std::move(options)) {
         modules_->display = Display::create(d);
         if (modules_->display) {
             modules_->renderer = std::make_unique<Renderer>(*world_, *modules_->display);
-            modules_->screen.setSize(Vec2(modules_->display->drawableSize()), Vec2(modules_->display->windowSize()));
+            modules_->screen.setSize(Vec2(modules_->display->drawableSize()),
+                                     Vec2(modules_->display->windowSize()));
         }
     }
     applyScreen();
@@ -365,11 +368,12 @@ Vec2 uiToScreen(const UiSpace& s, Vec2 ui) {
 }
 
 bool knownKey(const std::string& name) {
-    static const char* named[] = {"Space", "Escape", "Return", "Tab", "Backspace", "LeftShift", "RightShift",
-                                  "LeftControl", "RightControl", "LeftAlt", "RightAlt", "UpArrow", "DownArrow",
-                                  "LeftArrow", "RightArrow"};
+    static const char* named[] = {"Space",     "Escape",     "Return",      "Tab",          "Backspace",
+                                  "LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt",
+                                  "RightAlt",  "UpArrow",    "DownArrow",   "LeftArrow",    "RightArrow"};
     if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) return true;
-    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' &&
+        std::isdigit(static_cast<unsigned char>(name[1]))) {
         int n = std::atoi(name.c_str() + 1);
         return n >= 1 && n <= 12;
     }
@@ -380,9 +384,9 @@ bool knownKey(const std::string& name) {
 }  // namespace
 
 void App::touch(int id, TouchPhase phase, Vec2 screenPos) {
-    Touch::Phase p = phase == TouchPhase::Down ? Touch::Phase::Began
-                   : phase == TouchPhase::Move ? Touch::Phase::Moved
-                                               : Touch::Phase::Ended;
+    Touch::Phase p = phase == TouchPhase::Down   ? Touch::Phase::Began
+                     : phase == TouchPhase::Move ? Touch::Phase::Moved
+                                                 : Touch::Phase::Ended;
     modules_->input->feedTouch(id, p, screenToUi(modules_->input->uiSpace(), screenPos));
 }
 
@@ -453,7 +457,8 @@ std::optional<ConsoleHost::Stick> App::joystick() {
                 const UiSpace& s = modules_->input->uiSpace();
                 Vec2 centre = (r.min + r.max) * 0.5f;
                 // Past the handle's travel the reading stays at full length.
-                Vec2 edge = centre + Vec2((r.max.x - r.min.x) * 0.5f * std::max(j->handleRange, 0.01f) * 1.2f, 0);
+                Vec2 edge =
+                    centre + Vec2((r.max.x - r.min.x) * 0.5f * std::max(j->handleRange, 0.01f) * 1.2f, 0);
                 Vec2 a = uiToScreen(s, centre), b = uiToScreen(s, edge);
                 stick = Stick{a, glm::length(b - a)};
                 return false;

@@ -1,16 +1,16 @@
 #pragma once
 // The app around the game: options, the wiring of the engine's modules, one frame (`step`, `frame`) and
 // the automation console's host. The loop around the frames is a front end's (front_end.h).
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/app/console.h"
-#include "platform/core/world.h"
 #include "platform/core/ui_space.h"
+#include "platform/core/world.h"
 
 namespace th {
 
@@ -25,15 +25,15 @@ struct AppOptions {
     static constexpr double kMinDt = 1e-4;
 
     bool headless = false;
-    std::string script;                  // a console script file, "-" for standard input
-    std::filesystem::path dataDir;       // empty: the normal persistent data folder
-    std::optional<std::uint64_t> seed;   // --seed N; see randomSeed
-    double dt = 1.0 / 60.0;              // headless frame time, kMinDt to 1 s
+    std::string script;                 // a console script file, "-" for standard input
+    std::filesystem::path dataDir;      // empty: the normal persistent data folder
+    std::optional<std::uint64_t> seed;  // --seed N; see randomSeed
+    double dt = 1.0 / 60.0;             // headless frame time, kMinDt to 1 s
     int width = 1280, height = 720;
-    std::optional<Insets> safeArea;      // simulated safe-area insets, screen pixels (else the platform's)
-    bool render = false;                 // headless: render off screen (for screenshots)
-    std::filesystem::path contentDir;    // empty: the built-in content folder
-    int maxFrames = -1;                  // stop after this many frames (desktop demo runs, benchmarks)
+    std::optional<Insets> safeArea;    // simulated safe-area insets, screen pixels (else the platform's)
+    bool render = false;               // headless: render off screen (for screenshots)
+    std::filesystem::path contentDir;  // empty: the built-in content folder
+    int maxFrames = -1;                // stop after this many frames (desktop demo runs, benchmarks)
 
     // Parses the command line; on a bad option returns none and sets error.
     static std::optional<AppOptions> parse(int argc, char** argv, std::string& error);

@@ -1,12 +1,13 @@
 #include "platform/app/console.h"
-#include "platform/core/float_text.h"
 
-#include <charconv>
-#include <csignal>
-#include <cmath>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
+#include <csignal>
+
 #include "platform/audio/audio_system.h"
+#include "platform/core/float_text.h"
 #include "platform/core/log.h"
 #include "platform/physics/character_mover.h"
 #include "platform/store/store.h"
@@ -35,7 +36,8 @@ std::string fmtAngles(Vec3 v) {
 
 // A clip as expect-sound names it: the resource path, or its beginning followed by * ("Sounds/Footstep*").
 bool clipMatches(const std::string& pattern, const std::string& clip) {
-    if (!pattern.empty() && pattern.back() == '*') return clip.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    if (!pattern.empty() && pattern.back() == '*')
+        return clip.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
     return clip == pattern;
 }
 
@@ -117,7 +119,8 @@ std::vector<Console::Token> Console::tokenize(const std::string& line, std::stri
                 return {};
             }
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t.text += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                t.text += line[i++];
         }
         out.push_back(std::move(t));
     }
@@ -231,7 +234,8 @@ bool Console::parseFloat(const std::string& s, float& out) {
 // "1.5", "(1, 2, 3)", "[1, 2]": the numbers in order; false when a part is not a number.
 bool Console::parseNumbers(const std::string& s, std::vector<float>& out) {
     std::string body = s;
-    if (body.size() >= 2 && (body.front() == '(' || body.front() == '[')) body = body.substr(1, body.size() - 2);
+    if (body.size() >= 2 && (body.front() == '(' || body.front() == '['))
+        body = body.substr(1, body.size() - 2);
     out.clear();
     std::size_t pos = 0;
     while (pos <= body.size()) {
@@ -255,15 +259,18 @@ bool Console::parseInt(const std::string& s, long long& out) {
 std::string Console::describeStore(const std::string& key) {
     Store& st = host_.store();
     switch (st.kind(key)) {
-        case StoreKind::Int: return "int " + std::to_string(st.getInt(key));
-        case StoreKind::String: return "string " + quoteString(st.getString(key));
-        case StoreKind::Missing: break;
+        case StoreKind::Int:
+            return "int " + std::to_string(st.getInt(key));
+        case StoreKind::String:
+            return "string " + quoteString(st.getString(key));
+        case StoreKind::Missing:
+            break;
     }
     return "missing";
 }
 
-std::optional<std::string> Console::formatField(Node* n, const std::string& component, const std::string& field,
-                                                std::string& err) {
+std::optional<std::string> Console::formatField(Node* n, const std::string& component,
+                                                const std::string& field, std::string& err) {
     const TypeInfo* type = TypeRegistry::find(component);
     if (!type) {
         err = "unknown component type " + component;
@@ -394,7 +401,8 @@ bool Console::runLine(const std::string& line, int ln) {
     for (const Command& c : commands()) {
         if (t[0].text != c.name) continue;
         Args args = Args(t).subspan(1);
-        if (args.size() < c.minArgs || args.size() > c.maxArgs) return error(ln, std::string("usage: ") + c.usage);
+        if (args.size() < c.minArgs || args.size() > c.maxArgs)
+            return error(ln, std::string("usage: ") + c.usage);
         return (this->*c.run)(args, ln) && !stopped_;
     }
     return error(ln, "unknown command " + t[0].text);
@@ -423,10 +431,14 @@ bool Console::touch(Args a, int ln) {
     if (!parseInt(a[1].text, id) || !parseFloat(a[2].text, x) || !parseFloat(a[3].text, y))
         return error(ln, "touch needs an id and a position");
     TouchPhase ph;
-    if (a[0].text == "down") ph = TouchPhase::Down;
-    else if (a[0].text == "move") ph = TouchPhase::Move;
-    else if (a[0].text == "up") ph = TouchPhase::Up;
-    else return error(ln, "touch phase is down, move or up");
+    if (a[0].text == "down")
+        ph = TouchPhase::Down;
+    else if (a[0].text == "move")
+        ph = TouchPhase::Move;
+    else if (a[0].text == "up")
+        ph = TouchPhase::Up;
+    else
+        return error(ln, "touch phase is down, move or up");
     host_.touch(int(id), ph, {x, y});
     return true;
 }
@@ -467,7 +479,8 @@ bool Console::press(Args a, int ln) {
     if (!r) return error(ln, n->path() + " is not a UI object");
     // A finger at its centre must reach it (or the control it is part of, or a part of it).
     auto reach = host_.touchReach(*n, r->centre());
-    if (reach.clippedBy) return error(ln, n->path() + " is clipped out of its scroll view " + reach.clippedBy->path());
+    if (reach.clippedBy)
+        return error(ln, n->path() + " is clipped out of its scroll view " + reach.clippedBy->path());
     if (reach.hit && !within(*reach.hit, *n) && !within(*n, *reach.hit))
         return error(ln, n->path() + " is covered at its centre by " + reach.hit->path());
     host_.touch(0, TouchPhase::Down, r->centre());
@@ -480,14 +493,17 @@ bool Console::press(Args a, int ln) {
 bool Console::key(Args a, int ln) {
     const std::string& k = a[1].text;
     bool ok = true;
-    if (a[0].text == "down") ok = host_.key(k, true);
-    else if (a[0].text == "up") ok = host_.key(k, false);
+    if (a[0].text == "down")
+        ok = host_.key(k, true);
+    else if (a[0].text == "up")
+        ok = host_.key(k, false);
     else if (a[0].text == "tap") {
         ok = host_.key(k, true);
         runFrames(1);
         host_.key(k, false);
         runFrames(1);
-    } else return error(ln, "key action is down, up or tap");
+    } else
+        return error(ln, "key action is down, up or tap");
     if (!ok) return error(ln, "unknown key " + k);
     return true;
 }
@@ -511,9 +527,11 @@ bool Console::teleport(Args a, int ln) {
 
 bool Console::walkTo(Args a, int ln) {
     float x, z, seconds = 20;
-    if (!parseFloat(a[0].text, x) || !parseFloat(a[1].text, z) || (a.size() == 3 && !parseFloat(a[2].text, seconds)))
+    if (!parseFloat(a[0].text, x) || !parseFloat(a[1].text, z) ||
+        (a.size() == 3 && !parseFloat(a[2].text, seconds)))
         return error(ln, "walk-to needs a position on the floor and seconds");
-    if (seconds > kMaxSeconds) return error(ln, "walk-to takes at most " + formatFloat(kMaxSeconds) + " seconds");
+    if (seconds > kMaxSeconds)
+        return error(ln, "walk-to takes at most " + formatFloat(kMaxSeconds) + " seconds");
     return walkTowards({x, z}, seconds, ln);
 }
 
@@ -532,12 +550,18 @@ bool Console::callArg(Node& n, const std::string& method, const Token& v, CallAr
         Node* o = need(v.text, ln);
         if (!o) return false;
         arg = Ref<Node>(o);
-    } else if (v.quoted) arg = v.text;
-    else if (v.text == "true" || v.text == "false") arg = v.text == "true";
-    else if (parseInt(v.text, i)) arg = int(i);
-    else if (parseFloat(v.text, f)) arg = f;
-    else if (Node* o = select(v.text)) arg = Ref<Node>(o);
-    else return error(ln, "argument " + v.text + " is not a number, a quoted string or an object");
+    } else if (v.quoted)
+        arg = v.text;
+    else if (v.text == "true" || v.text == "false")
+        arg = v.text == "true";
+    else if (parseInt(v.text, i))
+        arg = int(i);
+    else if (parseFloat(v.text, f))
+        arg = f;
+    else if (Node* o = select(v.text))
+        arg = Ref<Node>(o);
+    else
+        return error(ln, "argument " + v.text + " is not a number, a quoted string or an object");
     return true;
 }
 
@@ -563,10 +587,10 @@ bool Console::print(Args a, int ln) {
     Node* n = need(a[0].text, ln);
     if (!n) return false;
     out_ << n->path() << " name=" << quoteString(n->name()) << " tag=" << quoteString(n->tag())
-         << " layer=" << n->layer() << " active=" << (n->activeSelf() ? 1 : 0) << " shown=" << (n->shown() ? 1 : 0)
-         << " pos=" << fmtVec(n->position()) << " rot=" << fmtAngles(n->euler())
-         << " local-pos=" << fmtVec(n->localPosition()) << " local-rot=" << fmtAngles(n->localEuler())
-         << " scale=" << fmtVec(n->localScale());
+         << " layer=" << n->layer() << " active=" << (n->activeSelf() ? 1 : 0)
+         << " shown=" << (n->shown() ? 1 : 0) << " pos=" << fmtVec(n->position())
+         << " rot=" << fmtAngles(n->euler()) << " local-pos=" << fmtVec(n->localPosition())
+         << " local-rot=" << fmtAngles(n->localEuler()) << " scale=" << fmtVec(n->localScale());
     if (auto r = host_.screenRect(*n)) out_ << " rect=" << fmtRect(*r);
     if (auto text = host_.textOf(*n)) out_ << " text=" << quoteString(*text);
     out_ << "\n";
@@ -603,7 +627,8 @@ bool Console::storeSet(Args a, int ln) {
     const std::string& key = a[0].text;
     if (a[1].text == "int") {
         long long v;
-        if (!parseInt(a[2].text, v) || v < INT32_MIN || v > INT32_MAX) return error(ln, "not a 32-bit int: " + a[2].text);
+        if (!parseInt(a[2].text, v) || v < INT32_MIN || v > INT32_MAX)
+            return error(ln, "not a 32-bit int: " + a[2].text);
         host_.store().setInt(key, std::int32_t(v));
     } else if (a[1].text == "string") {
         host_.store().setString(key, a[2].text);
@@ -626,8 +651,10 @@ bool Console::expect(Args a, int ln) {
     if (want != "shown" && want != "hidden") return error(ln, "expect takes shown or hidden");
     Node* n = select(a[0].text);
     bool shown = n && n->shown();
-    if (!n && want == "shown") fail(ln, "no object matches " + a[0].text);
-    else if (n && shown != (want == "shown")) fail(ln, n->path() + " is " + (shown ? "shown" : "hidden") + ", expected " + want);
+    if (!n && want == "shown")
+        fail(ln, "no object matches " + a[0].text);
+    else if (n && shown != (want == "shown"))
+        fail(ln, n->path() + " is " + (shown ? "shown" : "hidden") + ", expected " + want);
     return true;
 }
 
@@ -638,8 +665,10 @@ bool Console::expectText(Args a, int ln) {
         return true;
     }
     auto text = host_.textOf(*n);
-    if (!text) fail(ln, n->path() + " has no text label");
-    else if (*text != a[1].text) fail(ln, n->path() + " reads " + quoteString(*text) + ", expected " + quoteString(a[1].text));
+    if (!text)
+        fail(ln, n->path() + " has no text label");
+    else if (*text != a[1].text)
+        fail(ln, n->path() + " reads " + quoteString(*text) + ", expected " + quoteString(a[1].text));
     return true;
 }
 
@@ -661,12 +690,15 @@ bool Console::expectFieldNear(Args a, const std::string& have, int ln) {
     if (a[4].text.size() < 2 || a[4].text[0] != '~' || !parseFloat(a[4].text.substr(1), tol) || tol < 0)
         return error(ln, "expect-field takes a tolerance as ~TOL, e.g. ~0.01");
     std::vector<float> got, want;
-    if (!parseNumbers(have, got)) return error(ln, a[1].text + "." + a[2].text + " is not a number or a vector: " + have);
+    if (!parseNumbers(have, got))
+        return error(ln, a[1].text + "." + a[2].text + " is not a number or a vector: " + have);
     if (!parseNumbers(a[3].text, want) || want.size() != got.size())
-        return error(ln, "expected value " + a[3].text + " does not read as " + std::to_string(got.size()) + " number(s)");
+        return error(ln, "expected value " + a[3].text + " does not read as " + std::to_string(got.size()) +
+                             " number(s)");
     for (std::size_t i = 0; i < got.size(); ++i)
         if (!(std::abs(got[i] - want[i]) <= tol)) {
-            fail(ln, a[1].text + "." + a[2].text + " is " + have + ", expected " + a[3].text + " within " + formatFloat(tol));
+            fail(ln, a[1].text + "." + a[2].text + " is " + have + ", expected " + a[3].text + " within " +
+                         formatFloat(tol));
             break;
         }
     return true;
@@ -679,7 +711,8 @@ bool Console::expectEnabled(Args a, int ln) {
     if (!n) return false;
     auto v = formatField(n, a[1].text, "enabled", err);
     if (!v) return error(ln, err);
-    if (*v != a[2].text) fail(ln, n->path() + " " + a[1].text + ".enabled is " + *v + ", expected " + a[2].text);
+    if (*v != a[2].text)
+        fail(ln, n->path() + " " + a[1].text + ".enabled is " + *v + ", expected " + a[2].text);
     return true;
 }
 
@@ -701,16 +734,19 @@ bool Console::expectVec(Args a, const char* what, Vec3 (*read)(const Node&), int
     if (!n) return false;
     Vec3 have = read(*n);
     if (!(glm::all(glm::lessThanEqual(glm::abs(have - want), Vec3(tol)))))
-        fail(ln, n->path() + " " + what + " is " + fmtVec(have) + ", expected " + fmtVec(want) + " within " + formatFloat(tol));
+        fail(ln, n->path() + " " + what + " is " + fmtVec(have) + ", expected " + fmtVec(want) + " within " +
+                     formatFloat(tol));
     return true;
 }
 
 bool Console::expectPos(Args a, int ln) {
-    return expectVec(a, "pos", [](const Node& n) { return n.position(); }, ln);
+    return expectVec(
+        a, "pos", [](const Node& n) { return n.position(); }, ln);
 }
 
 bool Console::expectScale(Args a, int ln) {
-    return expectVec(a, "scale", [](const Node& n) { return n.localScale(); }, ln);
+    return expectVec(
+        a, "scale", [](const Node& n) { return n.localScale(); }, ln);
 }
 
 // Rotations compare as rotations (the angle between them), so equal turns written as different
@@ -724,16 +760,21 @@ bool Console::expectRot(Args a, int ln) {
     if (glm::dot(p, q) < 0) q = -q;
     double angle = glm::degrees(2.0 * std::atan2(glm::length(p - q), glm::length(p + q)));
     if (!(angle <= tol))
-        fail(ln, n->path() + " rot is " + fmtAngles(n->euler()) + ", expected " + fmtVec(want) + " within " + formatFloat(tol));
+        fail(ln, n->path() + " rot is " + fmtAngles(n->euler()) + ", expected " + fmtVec(want) + " within " +
+                     formatFloat(tol));
     return true;
 }
 
 bool Console::expectStore(Args a, int ln) {
     std::string want;
-    if (a.size() == 2 && a[1].text == "missing") want = "missing";
-    else if (a.size() == 3 && a[1].text == "int") want = "int " + a[2].text;
-    else if (a.size() == 3 && a[1].text == "string") want = "string " + quoteString(a[2].text);
-    else return error(ln, "usage: expect-store KEY int N | string \"TEXT\" | missing");
+    if (a.size() == 2 && a[1].text == "missing")
+        want = "missing";
+    else if (a.size() == 3 && a[1].text == "int")
+        want = "int " + a[2].text;
+    else if (a.size() == 3 && a[1].text == "string")
+        want = "string " + quoteString(a[2].text);
+    else
+        return error(ln, "usage: expect-store KEY int N | string \"TEXT\" | missing");
     std::string have = describeStore(a[0].text);
     if (have != want) fail(ln, a[0].text + " = " + have + ", expected " + want);
     return true;
@@ -758,8 +799,9 @@ void Console::forEachNewSound(Fn&& fn) {
 
 bool Console::sounds(Args, int) {
     forEachNewSound([&](const PlayRecord& p) {
-        out_ << "sound: " << p.object << " clip=" << quoteString(p.clip) << " volume=" << formatFloat(p.volume)
-             << " loop=" << (p.loop ? 1 : 0) << " muted=" << (p.muted ? 1 : 0) << "\n";
+        out_ << "sound: " << p.object << " clip=" << quoteString(p.clip)
+             << " volume=" << formatFloat(p.volume) << " loop=" << (p.loop ? 1 : 0)
+             << " muted=" << (p.muted ? 1 : 0) << "\n";
     });
     if (const AudioSystem* audio = host_.audio()) soundCursor_ = audio->playsRecorded();
     return true;
@@ -783,7 +825,8 @@ bool Console::expectSound(Args a, int ln) {
 bool Console::expectNoSound(Args a, int ln) {
     std::string heardFrom;
     forEachNewSound([&](const PlayRecord& p) {
-        if (clipMatches(a[0].text, p.clip) && !p.muted && heardFrom.empty()) heardFrom = p.object + (p.clip == a[0].text ? "" : " (" + quoteString(p.clip) + ")");
+        if (clipMatches(a[0].text, p.clip) && !p.muted && heardFrom.empty())
+            heardFrom = p.object + (p.clip == a[0].text ? "" : " (" + quoteString(p.clip) + ")");
     });
     if (!heardFrom.empty()) fail(ln, quoteString(a[0].text) + " heard from " + heardFrom);
     return true;

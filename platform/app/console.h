@@ -24,8 +24,8 @@ public:
     virtual ~ConsoleHost() = default;
     virtual World& world() = 0;
     virtual Store& store() = 0;
-    virtual void step() = 0;                        // runs one frame
-    virtual double frameTime() const = 0;           // seconds per frame
+    virtual void step() = 0;               // runs one frame
+    virtual double frameTime() const = 0;  // seconds per frame
     virtual void touch(int id, TouchPhase phase, Vec2 screenPos) = 0;
     virtual bool key(const std::string& name, bool down) = 0;  // false: unknown key name
     // A UI object's rectangle on screen: screen pixels, origin bottom left (none: not a UI object).
@@ -41,7 +41,7 @@ public:
         const Node* clippedBy = nullptr;
     };
     virtual TouchReach touchReach(Node& n, Vec2 screenPos) = 0;
-    virtual std::optional<std::string> textOf(Node& n) = 0;    // its text label, if any
+    virtual std::optional<std::string> textOf(Node& n) = 0;  // its text label, if any
     virtual bool lookAt(Node& target, std::string& error) = 0;
     virtual bool teleport(Vec3 position, std::string& error) = 0;
     // The walking player (null: none) and the on-screen stick that walks it: the stick's centre on
@@ -54,8 +54,8 @@ public:
     virtual std::optional<Stick> joystick() = 0;
     virtual bool screenshot(const std::string& file, std::string& error) = 0;
     virtual const AudioSystem* audio() = 0;  // null: no sound system (nothing is recorded)
-    virtual void quit() = 0;            // as the exit confirmation: store committed
-    virtual bool quitRequested() = 0;   // the game asked to quit
+    virtual void quit() = 0;                 // as the exit confirmation: store committed
+    virtual bool quitRequested() = 0;        // the game asked to quit
 };
 
 class Console {
@@ -144,7 +144,8 @@ private:
     std::optional<std::string> readField(Args a, int line);  // SEL COMPONENT FIELD, formatted
     bool callArg(Node& n, const std::string& method, const Token& v, CallArg& arg, int line);
     void runFrames(int n);
-    template <class Fn> void forEachNewSound(Fn&& fn);
+    template <class Fn>
+    void forEachNewSound(Fn&& fn);
     bool walkTowards(Vec2 target, float seconds, int line);
 
     ConsoleHost& host_;

@@ -3,9 +3,9 @@
 // gets a few calls: a commit has reached storage, the first frame is drawn, the game has quit. No
 // call here waits on the browser; the page calls back into th_web_* when the tab is hidden or the
 // back gesture is used.
+#include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
-#include <SDL.h>
 
 #include <cstdio>
 #include <fstream>
@@ -41,12 +41,11 @@ EM_JS(void, pageQuit, (), {
 // The page's safe area (CSS env(safe-area-inset-*), the notch and the gesture bar) in CSS pixels,
 // which are SDL's window units here.
 EM_JS(void, pageSafeArea, (float* out), {
-    var s = Module.thSafeArea ? Module.thSafeArea() : [0, 0, 0, 0];
+    var s = Module.thSafeArea ? Module.thSafeArea() : [ 0, 0, 0, 0 ];
     for (var i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = s[i] || 0;
 });
-EM_JS(void, pageShare, (const char* name, const unsigned char* bytes, int size, const char* subject,
-                        const char* text),
-      {
+EM_JS(void, pageShare,
+      (const char* name, const unsigned char* bytes, int size, const char* subject, const char* text), {
           if (Module.thShare)
               Module.thShare(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size), UTF8ToString(subject),
                              UTF8ToString(text));
@@ -133,7 +132,8 @@ public:
         if (content.files.empty()) return;
         const auto& file = content.files.front();
         std::ifstream in(file, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         if (bytes.empty()) {
             Log::warn("share: cannot read " + file.string());
             return;
@@ -217,7 +217,11 @@ EMSCRIPTEN_KEEPALIVE void th_web_back() {
 namespace th {
 
 void browserRunEnded(int status) {
-    EM_ASM({ if (Module.thExit) Module.thExit($0); }, status);
+    EM_ASM(
+        {
+            if (Module.thExit) Module.thExit($0);
+        },
+        status);
 }
 
 }  // namespace th

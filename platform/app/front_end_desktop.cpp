@@ -88,14 +88,20 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT: app.quit(); break;  // closing the window quits as the exit confirmation does
+                case SDL_QUIT:
+                    app.quit();
+                    break;  // closing the window quits as the exit confirmation does
                 case SDL_APP_WILLENTERBACKGROUND:
-                case SDL_APP_TERMINATING: app.flushStore(); break;
+                case SDL_APP_TERMINATING:
+                    app.flushStore();
+                    break;
                 case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                        e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                         app.flushStore();
                     break;
-                default: break;
+                default:
+                    break;
             }
             input.pumpSdlEvent(e);
             if (e.type == SDL_WINDOWEVENT) refreshScreen(app, *display_);
@@ -105,7 +111,8 @@ private:
         last_ = now;
         app.frame(dt);
         display_->swap();
-        double wait = pacer_.waitAfterFrame(double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()));
+        double wait = pacer_.waitAfterFrame(double(SDL_GetPerformanceCounter()) /
+                                            double(SDL_GetPerformanceFrequency()));
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         return dt;
     }

@@ -44,7 +44,8 @@ PlayStamp AudioSource::stamp() const {
 
 void AudioSource::recordMuted(const ResourceRef<AudioClip>& c, float v, bool oneShot) {
     auto* system = AudioSystem::current();
-    if (system && !c.path().empty()) system->recordMuted(node()->name(), c.path(), v, loop && !oneShot, oneShot, stamp());
+    if (system && !c.path().empty())
+        system->recordMuted(node()->name(), c.path(), v, loop && !oneShot, oneShot, stamp());
 }
 
 void AudioSource::play() {

@@ -12,7 +12,7 @@ namespace th {
 
 class AudioSource : public Component {
     TH_COMPONENT(AudioSource, Component)
-  public:
+public:
     ~AudioSource() override;
 
     ResourceRef<AudioClip> clip;  // a resource path, e.g. "Sounds/Click"
@@ -36,7 +36,7 @@ class AudioSource : public Component {
     void onDisable() override;
     void lateUpdate() override;
 
-  private:
+private:
     AudioSystem* ready();
     PlayStamp stamp() const;
     void recordMuted(const ResourceRef<AudioClip>& c, float volume, bool oneShot);

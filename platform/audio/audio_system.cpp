@@ -219,7 +219,8 @@ bool AudioSystem::play(VoiceId id, const AudioClip& clip, bool loop, PlayStamp s
     if (ownsPlaying(v->mainChannel, id)) Mix_HaltChannel(v->mainChannel);
     v->mainChannel = -1;
     const bool mixed = start(id, clip, v->volume, loop, true);
-    record({v->name, clip.path_, stamp.frame, stamp.time, v->volume, loop, false, mixed, std::move(stamp.object)});
+    record({v->name, clip.path_, stamp.frame, stamp.time, v->volume, loop, false, mixed,
+            std::move(stamp.object)});
     return mixed;
 }
 
@@ -228,7 +229,8 @@ bool AudioSystem::playOneShot(VoiceId id, const AudioClip& clip, float volumeSca
     if (!v) return false;
     const float volume = std::clamp(v->volume * volumeScale, 0.0f, 1.0f);
     const bool mixed = start(id, clip, volume, false, false);
-    record({v->name, clip.path_, stamp.frame, stamp.time, volume, false, true, mixed, std::move(stamp.object)});
+    record(
+        {v->name, clip.path_, stamp.frame, stamp.time, volume, false, true, mixed, std::move(stamp.object)});
     return mixed;
 }
 

@@ -21,7 +21,7 @@ class AudioSystem;
 
 // A decoded sound (WAV, OGG, ...) found by resource path under the resource roots.
 class AudioClip {
-  public:
+public:
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
@@ -35,7 +35,7 @@ class AudioClip {
     double length() const { return length_; }  // seconds; 0 when silent
     bool audible() const { return chunk_ != nullptr; }
 
-  private:
+private:
     friend class AudioSystem;
     AudioClip(std::string path, std::filesystem::path file)
         : path_(std::move(path)), file_(std::move(file)) {}
@@ -85,7 +85,7 @@ struct AudioSettings {
 };
 
 class AudioSystem {
-  public:
+public:
     explicit AudioSystem(AudioSettings settings = {});
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
@@ -119,7 +119,8 @@ class AudioSystem {
 
     // Records a sound that was started while the settings keep it silent (sound effects off, its
     // source switched off), so that what the game would play stays visible; nothing is mixed.
-    void recordMuted(std::string source, std::string clip, float volume, bool loop, bool oneShot, PlayStamp stamp);
+    void recordMuted(std::string source, std::string clip, float volume, bool loop, bool oneShot,
+                     PlayStamp stamp);
 
     // The most recent plays, oldest first, at most playRecordSize of them; playsRecorded() counts
     // every play ever recorded, so a reader can tell which ones it has not seen.
@@ -127,7 +128,7 @@ class AudioSystem {
     std::uint64_t playsRecorded() const { return playsRecorded_; }
     void clearPlays() { plays_.clear(); }
 
-  private:
+private:
     struct Voice {
         std::string name;
         std::uint32_t generation = 0;

@@ -47,7 +47,9 @@ void Component::cancelInvoke(std::string_view method) { world().cancelInvoke(*th
 void Component::cancelInvoke() { world().cancelInvoke(*this, {}); }
 bool Component::isInvoking(std::string_view method) const { return world().isInvoking(*this, method); }
 
-bool Component::call(std::string_view method, const CallArg& arg) { return World::callMethod(*this, method, arg); }
+bool Component::call(std::string_view method, const CallArg& arg) {
+    return World::callMethod(*this, method, arg);
+}
 
 void startRoutineFor(Component& c, Routine r) { c.startRoutine(std::move(r)); }
 

@@ -35,9 +35,9 @@ public:
     bool isActiveAndEnabled() const;
 
     // Lifecycle hooks.
-    virtual void awake() {}      // once, when the object is first shown
-    virtual void onEnable() {}   // each time it becomes enabled and shown
-    virtual void start() {}      // once, before the first update
+    virtual void awake() {}     // once, when the object is first shown
+    virtual void onEnable() {}  // each time it becomes enabled and shown
+    virtual void start() {}     // once, before the first update
     virtual void update() {}
     virtual void fixedUpdate() {}
     virtual void lateUpdate() {}
@@ -85,7 +85,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool live_ = false;        // onEnable ran and onDisable has not
+    bool live_ = false;                // onEnable ran and onDisable has not
     int hookIndex_[3] = {-1, -1, -1};  // position in the world's list of each frame hook while live
 };
 

@@ -42,7 +42,8 @@ std::string shortest(T v) {
         std::snprintf(whole, sizeof whole, "%.0f", std::fabs(double(v)));
         plain = whole;
     } else if (exponent >= 0) {
-        plain = mantissa.substr(0, std::size_t(exponent + 1)) + "." + mantissa.substr(std::size_t(exponent + 1));
+        plain =
+            mantissa.substr(0, std::size_t(exponent + 1)) + "." + mantissa.substr(std::size_t(exponent + 1));
     } else {
         plain = "0." + std::string(std::size_t(-exponent - 1), '0') + mantissa;
     }

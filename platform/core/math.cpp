@@ -13,11 +13,11 @@ float wrapDegrees(float d) {
 }
 }  // namespace
 
-Quat angleAxis(float degrees, Vec3 axis) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
-
-Quat eulerToQuat(Vec3 d) {
-    return angleAxis(d.y, kUp) * angleAxis(d.x, kRight) * angleAxis(d.z, kForward);
+Quat angleAxis(float degrees, Vec3 axis) {
+    return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
 }
+
+Quat eulerToQuat(Vec3 d) { return angleAxis(d.y, kUp) * angleAxis(d.x, kRight) * angleAxis(d.z, kForward); }
 
 Vec3 quatToEuler(const Quat& q) {
     // R = Ry * Rx * Rz; glm matrices are indexed [column][row].

@@ -222,6 +222,8 @@ void Node::setRotation(const Quat& q) {
 
 Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-Vec3 Node::inverseTransformPoint(Vec3 world) const { return Vec3(glm::inverse(worldMatrix()) * Vec4(world, 1)); }
+Vec3 Node::inverseTransformPoint(Vec3 world) const {
+    return Vec3(glm::inverse(worldMatrix()) * Vec4(world, 1));
+}
 
 }  // namespace th

@@ -86,7 +86,10 @@ public:
     Vec3 transformPoint(Vec3 local) const { return Vec3(worldMatrix() * Vec4(local, 1)); }
     Vec3 inverseTransformPoint(Vec3 world) const;
     // Bumped on every change of this node's world pose; lets systems skip unchanged objects.
-    std::uint64_t poseVersion() const { worldMatrix(); return poseVersion_; }
+    std::uint64_t poseVersion() const {
+        worldMatrix();
+        return poseVersion_;
+    }
 
     // Components.
     template <class T, class... A>

@@ -13,25 +13,36 @@ namespace th {
 
 const char* argKindName(ArgKind k) {
     switch (k) {
-        case ArgKind::None: return "no argument";
-        case ArgKind::Object: return "an object";
-        case ArgKind::Int: return "an int";
-        case ArgKind::Float: return "a float";
-        case ArgKind::String: return "a string";
-        case ArgKind::Bool: return "a bool";
+        case ArgKind::None:
+            return "no argument";
+        case ArgKind::Object:
+            return "an object";
+        case ArgKind::Int:
+            return "an int";
+        case ArgKind::Float:
+            return "a float";
+        case ArgKind::String:
+            return "a string";
+        case ArgKind::Bool:
+            return "a bool";
     }
     return "?";
 }
 
 bool argFits(ArgKind k, const CallArg& a) {
     switch (k) {
-        case ArgKind::None: return true;  // an argument given to a method without one is dropped
+        case ArgKind::None:
+            return true;  // an argument given to a method without one is dropped
         case ArgKind::Object:
             return std::holds_alternative<Ref<Node>>(a) || std::holds_alternative<std::monostate>(a);
-        case ArgKind::Int: return std::holds_alternative<int>(a);
-        case ArgKind::Float: return std::holds_alternative<float>(a) || std::holds_alternative<int>(a);
-        case ArgKind::String: return std::holds_alternative<std::string>(a);
-        case ArgKind::Bool: return std::holds_alternative<bool>(a);
+        case ArgKind::Int:
+            return std::holds_alternative<int>(a);
+        case ArgKind::Float:
+            return std::holds_alternative<float>(a) || std::holds_alternative<int>(a);
+        case ArgKind::String:
+            return std::holds_alternative<std::string>(a);
+        case ArgKind::Bool:
+            return std::holds_alternative<bool>(a);
     }
     return false;
 }
@@ -82,19 +93,26 @@ std::vector<const TypeInfo*> TypeRegistry::all() {
     return out;
 }
 
-std::string formatFloat(float v) {
-    return shortestText(v);
-}
+std::string formatFloat(float v) { return shortestText(v); }
 
 std::string quoteString(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";

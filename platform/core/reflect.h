@@ -61,7 +61,7 @@ public:
 // Originals to copies, for re-pointing references inside an instantiated tree.
 using RemapMap = std::unordered_map<const Object*, Object*>;
 
-std::string formatFloat(float v);   // shortest form that reads back exactly
+std::string formatFloat(float v);  // shortest form that reads back exactly
 std::string quoteString(std::string_view s);
 std::string nodePathOrNull(const Node* n);
 Component* findComponentOfType(Node* n, const TypeInfo& t);  // first on n whose type is t or derives from it
@@ -77,8 +77,8 @@ struct FieldInfo {
     bool isStatic = false;
     std::function<void(void* obj, const Json&, ReadContext&)> read;
     std::function<std::string(const void* obj)> format;
-    std::function<void(void* dst, const void* src)> copy;       // no-op for statics
-    std::function<void(void* obj, const RemapMap&)> remap;      // re-point references into a copy
+    std::function<void(void* dst, const void* src)> copy;   // no-op for statics
+    std::function<void(void* obj, const RemapMap&)> remap;  // re-point references into a copy
 };
 
 struct MethodInfo {
@@ -93,7 +93,7 @@ enum FrameHook : std::uint8_t { kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4, 
 struct TypeInfo {
     std::string name;
     const TypeInfo* base = nullptr;
-    std::uint8_t frameHooks = kAllFrameHooks;  // FrameHook bits
+    std::uint8_t frameHooks = kAllFrameHooks;            // FrameHook bits
     std::function<std::unique_ptr<Component>()> create;  // null for abstract types
     std::vector<FieldInfo> fields;                       // own fields, not the base's
     std::vector<MethodInfo> methods;
@@ -132,9 +132,15 @@ public:
         f.read = [member](void* o, const Json& j, ReadContext& ctx) {
             FieldCodec<F>::read(static_cast<T*>(o)->*member, j, ctx);
         };
-        f.format = [member](const void* o) { return FieldCodec<F>::format(static_cast<const T*>(o)->*member); };
-        f.copy = [member](void* d, const void* s) { static_cast<T*>(d)->*member = static_cast<const T*>(s)->*member; };
-        f.remap = [member](void* o, const RemapMap& m) { FieldCodec<F>::remap(static_cast<T*>(o)->*member, m); };
+        f.format = [member](const void* o) {
+            return FieldCodec<F>::format(static_cast<const T*>(o)->*member);
+        };
+        f.copy = [member](void* d, const void* s) {
+            static_cast<T*>(d)->*member = static_cast<const T*>(s)->*member;
+        };
+        f.remap = [member](void* o, const RemapMap& m) {
+            FieldCodec<F>::remap(static_cast<T*>(o)->*member, m);
+        };
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -191,7 +197,8 @@ private:
 };
 
 // Plain structs nested in components describe their fields the same way:
-//   struct Bob { float amount = 0; static void describe(th::StructBuilder<Bob>& s) { s.field("amount", &Bob::amount); } };
+//   struct Bob { float amount = 0; static void describe(th::StructBuilder<Bob>& s) { s.field("amount",
+//   &Bob::amount); } };
 template <class T>
 using StructBuilder = TypeBuilder<T>;
 
@@ -225,22 +232,21 @@ void registerType() {
 
 }  // namespace th
 
-#define TH_COMPONENT(Type, BaseType)                                           \
-public:                                                                        \
-    using Base = BaseType;                                                     \
-    static const ::th::TypeInfo& staticType();                                 \
-    const ::th::TypeInfo& type() const override { return staticType(); }       \
-    static void describe(::th::TypeBuilder<Type>& t);                          \
-                                                                               \
+#define TH_COMPONENT(Type, BaseType)                                     \
+public:                                                                  \
+    using Base = BaseType;                                               \
+    static const ::th::TypeInfo& staticType();                           \
+    const ::th::TypeInfo& type() const override { return staticType(); } \
+    static void describe(::th::TypeBuilder<Type>& t);                    \
+                                                                         \
 private:
 
-#define TH_DEFINE_TYPE(Type)                                                   \
-    const ::th::TypeInfo& Type::staticType() {                                 \
-        static const ::th::TypeInfo info = ::th::buildType<Type>(              \
-            #Type, ::th::frameHooksOf(&Type::update, &Type::fixedUpdate,       \
-                                      &Type::lateUpdate));                     \
-        return info;                                                           \
-    }                                                                          \
+#define TH_DEFINE_TYPE(Type)                                                                  \
+    const ::th::TypeInfo& Type::staticType() {                                                \
+        static const ::th::TypeInfo info = ::th::buildType<Type>(                             \
+            #Type, ::th::frameHooksOf(&Type::update, &Type::fixedUpdate, &Type::lateUpdate)); \
+        return info;                                                                          \
+    }                                                                                         \
     void Type::describe([[maybe_unused]] ::th::TypeBuilder<Type>& t)
 
 #include "platform/core/reflect_codecs.h"

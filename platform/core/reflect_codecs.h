@@ -182,7 +182,8 @@ struct FieldCodec<std::vector<T>> {
 template <class T, std::size_t N>
 struct FieldCodec<std::array<T, N>> {
     static void read(std::array<T, N>& v, const Json& j, ReadContext& ctx) {
-        if (!j.is_array() || j.size() != N) codec_detail::expected(("a list of " + std::to_string(N)).c_str(), j);
+        if (!j.is_array() || j.size() != N)
+            codec_detail::expected(("a list of " + std::to_string(N)).c_str(), j);
         for (std::size_t i = 0; i < N; ++i) FieldCodec<T>::read(v[i], j[i], ctx);
     }
     static std::string format(const std::array<T, N>& v) {
@@ -199,7 +200,10 @@ struct FieldCodec<std::array<T, N>> {
 };
 
 template <class T>
-concept DescribedStruct = requires(StructBuilder<T>& b) { T::describe(b); } && !std::is_base_of_v<Object, T>;
+concept DescribedStruct = requires(StructBuilder<T>& b) {
+    T::describe(b);
+}
+&&!std::is_base_of_v<Object, T>;
 
 template <DescribedStruct T>
 struct FieldCodec<T> {
@@ -234,12 +238,18 @@ struct FieldCodec<T> {
 template <class P>
 constexpr ArgKind argKindOf() {
     using D = std::decay_t<P>;
-    if constexpr (std::is_same_v<D, Node*> || std::is_same_v<D, Ref<Node>>) return ArgKind::Object;
-    else if constexpr (std::is_same_v<D, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<D, float>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<D, std::string>) return ArgKind::String;
-    else if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
-    else static_assert(sizeof(D) == 0, "unsupported argument type of a method called by name");
+    if constexpr (std::is_same_v<D, Node*> || std::is_same_v<D, Ref<Node>>)
+        return ArgKind::Object;
+    else if constexpr (std::is_same_v<D, int>)
+        return ArgKind::Int;
+    else if constexpr (std::is_same_v<D, float>)
+        return ArgKind::Float;
+    else if constexpr (std::is_same_v<D, std::string>)
+        return ArgKind::String;
+    else if constexpr (std::is_same_v<D, bool>)
+        return ArgKind::Bool;
+    else
+        static_assert(sizeof(D) == 0, "unsupported argument type of a method called by name");
 }
 
 template <class P>

@@ -13,7 +13,8 @@ class ResourceRef {
 public:
     ResourceRef() = default;
     ResourceRef(std::string path) : path_(std::move(path)) {}  // NOLINT: reads like a path
-    ResourceRef(std::shared_ptr<T> loaded, std::string path = {}) : path_(std::move(path)), cache_(std::move(loaded)), tried_(true) {}
+    ResourceRef(std::shared_ptr<T> loaded, std::string path = {})
+        : path_(std::move(path)), cache_(std::move(loaded)), tried_(true) {}
 
     const std::string& path() const { return path_; }
     T* get() const {
@@ -48,7 +49,8 @@ struct FieldCodec<ResourceRef<T>> {
         v = ResourceRef<T>(j.get<std::string>());
     }
     static std::string format(const ResourceRef<T>& v) {
-        return v.path().empty() ? (v.get() ? std::string("\"(generated)\"") : std::string("null")) : quoteString(v.path());
+        return v.path().empty() ? (v.get() ? std::string("\"(generated)\"") : std::string("null"))
+                                : quoteString(v.path());
     }
     static void remap(ResourceRef<T>&, const RemapMap&) {}
 };

@@ -22,7 +22,15 @@ using std::experimental::suspend_never;
 
 namespace th {
 
-enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, SecondsRealtime, EndOfFrame, FixedStep, Routine };
+enum class WaitKind : std::uint8_t {
+    None,
+    NextFrame,
+    Seconds,
+    SecondsRealtime,
+    EndOfFrame,
+    FixedStep,
+    Routine
+};
 
 using RoutineId = std::uint64_t;
 
@@ -30,8 +38,8 @@ class Routine {
 public:
     struct promise_type {
         WaitKind wait = WaitKind::None;
-        double duration = 0;   // seconds, for the two timed waits
-        RoutineId other = 0;   // for WaitKind::Routine
+        double duration = 0;  // seconds, for the two timed waits
+        RoutineId other = 0;  // for WaitKind::Routine
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }

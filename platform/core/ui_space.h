@@ -31,7 +31,7 @@ struct UiSpace {
     Vec2 canvas{kReference};  // the screen in UI units
     Vec2 drawable{kReference};
     Vec2 window{kReference};
-    Insets safeArea;          // window units
+    Insets safeArea;  // window units
 
     // drawable: render target pixels; window: the units pointer positions come in (they differ on
     // high-density screens).

@@ -122,7 +122,8 @@ std::unique_ptr<Node> World::cloneTree(const Node& src, RemapMap& map,
     map[&src] = n.get();
     for (auto& c : src.components_) {
         if (!c->type().create) {
-            Log::error("cannot copy " + c->type().name + " on " + src.path() + ": its type cannot be created");
+            Log::error("cannot copy " + c->type().name + " on " + src.path() +
+                       ": its type cannot be created");
             continue;
         }
         auto copy = c->type().create();
@@ -416,7 +417,9 @@ void World::resumeRoutines(WaitKind phase) {
         }
         bool ready = false;
         switch (s->wait) {
-            case WaitKind::NextFrame: ready = phase == WaitKind::NextFrame && s->setFrame < time_.frameCount; break;
+            case WaitKind::NextFrame:
+                ready = phase == WaitKind::NextFrame && s->setFrame < time_.frameCount;
+                break;
             case WaitKind::Seconds:
                 ready = phase == WaitKind::NextFrame && s->setFrame < time_.frameCount &&
                         time_.time + kTimeEpsilon >= s->until;
@@ -425,10 +428,16 @@ void World::resumeRoutines(WaitKind phase) {
                 ready = phase == WaitKind::NextFrame && s->setFrame < time_.frameCount &&
                         time_.unscaledTime + kTimeEpsilon >= s->until;
                 break;
-            case WaitKind::Routine: ready = phase == WaitKind::NextFrame && !routineRunning(s->other); break;
+            case WaitKind::Routine:
+                ready = phase == WaitKind::NextFrame && !routineRunning(s->other);
+                break;
             case WaitKind::EndOfFrame:
-            case WaitKind::FixedStep: ready = phase == s->wait && s->setTick < phaseTick_; break;
-            case WaitKind::None: ready = phase == WaitKind::NextFrame; break;
+            case WaitKind::FixedStep:
+                ready = phase == s->wait && s->setTick < phaseTick_;
+                break;
+            case WaitKind::None:
+                ready = phase == WaitKind::NextFrame;
+                break;
         }
         if (ready) resumeRoutine(i);
     }
@@ -436,9 +445,10 @@ void World::resumeRoutines(WaitKind phase) {
 }
 
 void World::compactRoutines() {
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](const std::unique_ptr<RoutineSlot>& s) { return s->dead && !s->running; }),
-                    routines_.end());
+    routines_.erase(
+        std::remove_if(routines_.begin(), routines_.end(),
+                       [](const std::unique_ptr<RoutineSlot>& s) { return s->dead && !s->running; }),
+        routines_.end());
 }
 
 void World::stopRoutine(RoutineId id) {
@@ -513,7 +523,8 @@ void World::cancelInvoke(const Component& target, std::string_view method) {
 
 bool World::isInvoking(const Component& target, std::string_view method) const {
     for (auto& d : delayed_)
-        if (!d.cancelled && d.raw == &target && (method.empty() || d.method == method) && d.target) return true;
+        if (!d.cancelled && d.raw == &target && (method.empty() || d.method == method) && d.target)
+            return true;
     return false;
 }
 
@@ -538,8 +549,9 @@ void World::runDelayedCalls() {
             if (delayed_[i].interval < 0) break;
         }
     }
-    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return d.cancelled; }),
-                   delayed_.end());
+    delayed_.erase(
+        std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return d.cancelled; }),
+        delayed_.end());
 }
 
 void World::sendMessage(Node& n, std::string_view method, const CallArg& arg) {

@@ -29,16 +29,16 @@
 namespace th {
 
 struct Time {
-    double deltaTime = 0;          // scaled frame time, seconds
+    double deltaTime = 0;  // scaled frame time, seconds
     double unscaledDeltaTime = 0;
-    double time = 0;               // scaled time since start
+    double time = 0;  // scaled time since start
     double unscaledTime = 0;
     double fixedDeltaTime = 0.02;  // one physics step
     double fixedTime = 0;
     double timeScale = 1;
     double maximumDeltaTime = 1.0 / 3.0;  // a long stall counts as this much
     std::uint64_t frameCount = 0;
-    bool inFixedStep = false;      // while fixed steps run, deltaTime reads fixedDeltaTime
+    bool inFixedStep = false;  // while fixed steps run, deltaTime reads fixedDeltaTime
 };
 
 enum class Phase { Input, Physics, Tweens, Late, Render, Count };
@@ -57,12 +57,12 @@ public:
     // Deep copy of original with its components' fields; references into the copied tree point at the
     // copy. The copy goes under parent (null: scene root) and is shown at once when it and parent are.
     Node* instantiate(const Node& original, Node* parent = nullptr, bool keepWorldPose = false);
-    void destroy(Node* n);       // at the end of the frame, with its children
-    void destroy(Component* c);  // at the end of the frame
+    void destroy(Node* n);          // at the end of the frame, with its children
+    void destroy(Component* c);     // at the end of the frame
     void keepAcrossLoads(Node* n);  // moves the node's root out of the scene, to survive loads
     const std::vector<std::unique_ptr<Node>>& roots() const { return roots_; }  // scene, then kept
-    Node* findNode(std::string_view name) const;                // first shown object of that name
-    Node* findByPath(std::string_view path) const;              // "/A/B/#3"; first match per level
+    Node* findNode(std::string_view name) const;    // first shown object of that name
+    Node* findByPath(std::string_view path) const;  // "/A/B/#3"; first match per level
     template <class T>
     T* findFirst() const {  // first enabled component of type T on a shown object, in hierarchy order
         T* found = nullptr;
@@ -100,7 +100,9 @@ public:
 
     // Engine services (physics world, renderer, input, store ...), one per type.
     template <class S>
-    void setService(S* s) { services_[typeid(S)] = s; }
+    void setService(S* s) {
+        services_[typeid(S)] = s;
+    }
     template <class S>
     S* service() const {
         auto it = services_.find(typeid(S));
@@ -130,7 +132,8 @@ private:
 
     Node* adoptRoot(std::unique_ptr<Node> n, bool keep);
     std::unique_ptr<Node> detach(Node& n);
-    std::unique_ptr<Node> cloneTree(const Node& src, RemapMap& map, std::vector<std::pair<Component*, const Component*>>& comps);
+    std::unique_ptr<Node> cloneTree(const Node& src, RemapMap& map,
+                                    std::vector<std::pair<Component*, const Component*>>& comps);
     void componentShown(Component& c);
     void componentHidden(Component& c);
     void runStarts();
@@ -145,8 +148,8 @@ private:
     void performSceneLoad();
     void stopRoutinesIn(const Node& subtree);
 
-    std::vector<std::unique_ptr<Node>> roots_;      // scene roots, then kept roots
-    std::vector<std::unique_ptr<Node>> storage_;    // prefab storage, never shown
+    std::vector<std::unique_ptr<Node>> roots_;    // scene roots, then kept roots
+    std::vector<std::unique_ptr<Node>> storage_;  // prefab storage, never shown
     // By frame hook (update, fixedUpdate, lateUpdate): the live components whose type has that hook,
     // in enabling order; null = removed.
     std::vector<Component*> hookLists_[3];

@@ -109,7 +109,9 @@ public:
     // unknown name reads 0 and writes one log line.
     float axis(std::string_view name) const;
 
-    Vec2 gamepadStick(GamepadStick s) const { return held_ ? Vec2(0.0f) : sticks_[static_cast<std::size_t>(s)]; }
+    Vec2 gamepadStick(GamepadStick s) const {
+        return held_ ? Vec2(0.0f) : sticks_[static_cast<std::size_t>(s)];
+    }
     bool gamepadHeld(GamepadButton b) const { return !held_ && held(pad_[idx(b)]); }
     bool gamepadPressed(GamepadButton b) const { return !held_ && pressed(pad_[idx(b)]); }
     bool gamepadReleased(GamepadButton b) const { return !held_ && released(pad_[idx(b)]); }

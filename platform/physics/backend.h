@@ -73,7 +73,7 @@ struct BodySlot {
     std::uint64_t poseVersion = 0;
     Vec3 prevPos{0.0f}, currPos{0.0f};
     Quat prevRot{1, 0, 0, 0}, currRot{1, 0, 0, 0};
-    Vec3 drawnPos{0.0f};           // the pose last written to the object
+    Vec3 drawnPos{0.0f};  // the pose last written to the object
     Quat drawnRot{1, 0, 0, 0};
     bool drawnShown = false;       // the object shows exactly drawnPos and drawnRot
     Vec3 stepStartVelocity{0.0f};  // before the solver: what contacts report

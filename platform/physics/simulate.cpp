@@ -271,7 +271,8 @@ void Backend::writePose(Rigidbody& b, double alpha) {
     // thresholds and within a tenth of a millimetre and a twentieth of a degree of what is shown.
     if (s.drawnShown && s.rb->getLinearVelocity().length() < s.rb->getLinearSleepingThreshold() &&
         s.rb->getAngularVelocity().length() < s.rb->getAngularSleepingThreshold() &&
-        glm::dot(pos - s.drawnPos, pos - s.drawnPos) < 1e-8f && std::abs(glm::dot(rot, s.drawnRot)) > 1 - 1e-7f)
+        glm::dot(pos - s.drawnPos, pos - s.drawnPos) < 1e-8f &&
+        std::abs(glm::dot(rot, s.drawnRot)) > 1 - 1e-7f)
         return;
     s.drawnPos = pos;
     s.drawnRot = rot;

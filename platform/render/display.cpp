@@ -1,13 +1,14 @@
 #include "platform/render/display.h"
 
 #include <SDL.h>
-#include "platform/render/gl.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "platform/render/gl.h"
 
 #ifdef __linux__
 #include <dlfcn.h>
@@ -163,7 +164,8 @@ void Display::dropTarget() {
 int Display::refreshRate() const {
     SDL_DisplayMode mode{};
     int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
-    if (SDL_GetDesktopDisplayMode(std::max(index, 0), &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    if (SDL_GetDesktopDisplayMode(std::max(index, 0), &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
     return 60;
 }
 

@@ -25,9 +25,9 @@ struct UiDrawCmd {
     Rect rect;                           // where, in screen pixels
     Vec2 uvMin{0.0f, 0.0f};              // image space: (0,0) top left, (1,1) bottom right
     Vec2 uvMax{1.0f, 1.0f};
-    Color color;                         // multiplies the image
-    Rect clip;                           // drawn only inside; an empty clip means the whole screen
-    bool alphaMask = false;              // image is a one-channel glyph atlas: use its red as alpha
+    Color color;             // multiplies the image
+    Rect clip;               // drawn only inside; an empty clip means the whole screen
+    bool alphaMask = false;  // image is a one-channel glyph atlas: use its red as alpha
 };
 
 struct UiBatch {

@@ -1,13 +1,12 @@
 #include "platform/render/render_backend.h"
 
-#include "platform/render/gl.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/render/gl.h"
 
 namespace th {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/ui_space.h"
 #include "platform/render/image.h"
 #include "platform/render/mesh_data.h"
 #include "platform/render/shaders.h"
-#include "platform/core/ui_space.h"
 
 namespace th {
 

@@ -435,7 +435,8 @@ void Renderer::render() {
     // The 3D view at the render scale, into a smaller target scaled up to the display's afterwards.
     scaleInUse_ = chooseScale();
     const glm::ivec2 full = size;
-    if (scaleInUse_ < 1 && cam) size = glm::max(glm::ivec2(glm::round(Vec2(full) * scaleInUse_)), glm::ivec2(1));
+    if (scaleInUse_ < 1 && cam)
+        size = glm::max(glm::ivec2(glm::round(Vec2(full) * scaleInUse_)), glm::ivec2(1));
     const unsigned sceneTarget = size == full ? display_.framebuffer() : backend_->sceneTarget(size);
     backend_->beginFrame(sceneTarget, size, cam ? cam->backgroundColor : Color{0, 0, 0, 1});
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/render/image.h"
 #include "platform/core/ui_space.h"
+#include "platform/render/image.h"
 #include "platform/render/mesh_data.h"
 
 namespace th {
@@ -28,8 +28,8 @@ struct ParticleInstance;
 
 struct RenderSettings {
     bool shadows = true;
-    int shadowMapSize = 1024;                    // texels along each side of the shadowed square
-    float shadowDistance = 14;                   // half the side of that square around the view, world units
+    int shadowMapSize = 1024;   // texels along each side of the shadowed square
+    float shadowDistance = 14;  // half the side of that square around the view, world units
     // Frames a caster must stand still before it joins the kept part of the shadow map; what moved more
     // recently is drawn each frame it moves over a copy of that part.
     int shadowSettleFrames = 30;
@@ -48,7 +48,7 @@ struct RenderStats {
     int triangles = 0;
     int culled = 0;  // meshes outside the view
     int shadowCasters = 0;
-    bool shadowMapRendered = false;  // redrawn this frame (it is kept while nothing moves)
+    bool shadowMapRendered = false;     // redrawn this frame (it is kept while nothing moves)
     bool stillShadowsRendered = false;  // its part for the casters that stand still was redrawn too
     int movingCasters = 0;              // casters drawn over that part
     int shadowTexelsCopied = 0;         // of that part, to start the redrawn map
@@ -59,8 +59,8 @@ struct RenderStats {
 // meshes with nothing around them).
 struct DrawRecord {
     MeshKind mesh;
-    bool blended;   // in the blended pass, far to near
-    bool mirrored;  // the model flips handedness
+    bool blended;      // in the blended pass, far to near
+    bool mirrored;     // the model flips handedness
     unsigned mainTex;  // the GL texture of the main slot, 0 when none
     Mat4 model;
     Color color;

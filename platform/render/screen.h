@@ -11,7 +11,9 @@ namespace th {
 
 class Screen {
 public:
-    void setSize(Vec2 drawablePixels, Vec2 windowUnits) { set(UiSpace::fit(drawablePixels, windowUnits, space_.safeArea)); }
+    void setSize(Vec2 drawablePixels, Vec2 windowUnits) {
+        set(UiSpace::fit(drawablePixels, windowUnits, space_.safeArea));
+    }
     void setSafeArea(Insets windowUnits) { set(UiSpace::fit(space_.drawable, space_.window, windowUnits)); }
 
     const UiSpace& space() const { return space_; }
@@ -21,7 +23,8 @@ public:
 
 private:
     void set(const UiSpace& s) {
-        if (s.drawable == space_.drawable && s.window == space_.window && s.safeArea == space_.safeArea) return;
+        if (s.drawable == space_.drawable && s.window == space_.window && s.safeArea == space_.safeArea)
+            return;
         space_ = s;
         ++version_;
     }

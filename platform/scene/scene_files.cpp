@@ -133,9 +133,12 @@ private:
         }
         if (!ref.empty() && ref[0] == '#') {
             std::size_t slash = ref.find('/');
-            auto it = scope.ids.find(ref.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
+            auto it =
+                scope.ids.find(ref.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
             if (it == scope.ids.end()) return nullptr;
-            return slash == std::string::npos ? it->second : followPath(it->second, std::string_view(ref).substr(slash + 1));
+            return slash == std::string::npos
+                       ? it->second
+                       : followPath(it->second, std::string_view(ref).substr(slash + 1));
         }
         if (!ref.empty() && ref[0] == '/') {
             std::string_view rest = std::string_view(ref).substr(1);
@@ -160,13 +163,16 @@ private:
         for (auto it = entry.begin(); it != entry.end(); ++it) {
             const std::string& k = it.key();
             const Json& v = it.value();
-            if (k == "name" || k == "id" || k == "components" || k == "children" || k == "prefab" || k == "expand")
+            if (k == "name" || k == "id" || k == "components" || k == "children" || k == "prefab" ||
+                k == "expand")
                 continue;
             if (k == "tag") {
                 if (!v.is_string()) throw LoadError(where + ": tag: expected a string");
                 n->setTag(v.get<std::string>());
             } else if (k == "layer") {
-                int layer = v.is_number_integer() ? v.get<int>() : v.is_string() ? Layers::index(v.get<std::string>()) : -1;
+                int layer = v.is_number_integer() ? v.get<int>()
+                            : v.is_string()       ? Layers::index(v.get<std::string>())
+                                                  : -1;
                 if (layer < 0 || layer > 31) throw LoadError(where + ": layer: unknown layer " + v.dump());
                 n->setLayer(layer);
             } else if (k == "active") {
@@ -194,7 +200,8 @@ private:
             std::string typeName = cs["type"].get<std::string>();
             const TypeInfo* type = TypeRegistry::find(typeName);
             if (!type) throw LoadError(where + ": unknown component type \"" + typeName + "\"");
-            if (!type->create) throw LoadError(where + ": component type \"" + typeName + "\" cannot be created");
+            if (!type->create)
+                throw LoadError(where + ": component type \"" + typeName + "\" cannot be created");
             Component* c = n->addComponent(*type);
             for (auto it = cs.begin(); it != cs.end(); ++it) {
                 const std::string& k = it.key();
@@ -238,7 +245,8 @@ private:
             try {
                 expanded = it->second(entryIn);
             } catch (const std::exception& e) {
-                throw LoadError(scope->file + ": " + parentPath + "/" + entryIn.value("name", "?") + ": " + e.what());
+                throw LoadError(scope->file + ": " + parentPath + "/" + entryIn.value("name", "?") + ": " +
+                                e.what());
             }
             // What the entry says about the object itself wins over the expansion.
             for (const char* k : {"name", "id", "tag", "layer", "active", "position", "rotation", "scale"})
@@ -246,7 +254,8 @@ private:
             entryPtr = &expanded;
         }
         const Json& entry = *entryPtr;
-        if (!entry.is_object()) throw LoadError(scope->file + ": " + parentPath + ": expected an object, got " + entry.dump());
+        if (!entry.is_object())
+            throw LoadError(scope->file + ": " + parentPath + ": expected an object, got " + entry.dump());
         if (!entry.contains("name") || !entry["name"].is_string())
             throw LoadError(scope->file + ": " + parentPath + "/?: every object needs a \"name\"");
         std::string name = entry["name"].get<std::string>();
@@ -257,7 +266,8 @@ private:
         if (entry.contains("prefab")) {
             if (!entry["prefab"].is_string()) throw LoadError(where + ": prefab: expected a path");
             std::string prefabPath = entry["prefab"].get<std::string>();
-            if (!stack_.insert(prefabPath).second) throw LoadError(where + ": prefab \"" + prefabPath + "\" includes itself");
+            if (!stack_.insert(prefabPath).second)
+                throw LoadError(where + ": prefab \"" + prefabPath + "\" includes itself");
             Json pdoc = files_.readDocument(prefabPath);
             std::string pfile = files_.labelOf(prefabPath);
             if (!pdoc.contains("objects") || !pdoc["objects"].is_array() || pdoc["objects"].size() != 1)
@@ -299,7 +309,9 @@ private:
 
 SceneFiles::SceneFiles(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
 
-std::string SceneFiles::labelOf(const std::string& path) const { return (contentDir_ / (path + ".json")).string(); }
+std::string SceneFiles::labelOf(const std::string& path) const {
+    return (contentDir_ / (path + ".json")).string();
+}
 
 Json SceneFiles::readDocument(const std::string& path) const {
     std::string label = labelOf(path);
@@ -352,8 +364,8 @@ Json SceneFiles::parseText(const std::string& text, const std::string& label) {
         if (event == E::object_start || event == E::array_start || event == E::value) path.element();
         if (event == E::object_start || event == E::array_start) {
             if (depth >= kMaxContentDepth)
-                throw LoadError(label + ": " + path.text() + ": nested deeper than " + std::to_string(kMaxContentDepth) +
-                                " levels");
+                throw LoadError(label + ": " + path.text() + ": nested deeper than " +
+                                std::to_string(kMaxContentDepth) + " levels");
             path.open(event == E::array_start);
         } else if (event == E::object_end || event == E::array_end) {
             path.close();
@@ -362,7 +374,8 @@ Json SceneFiles::parseText(const std::string& text, const std::string& label) {
         } else if (event == E::value && parsed.is_number_float()) {
             const double v = parsed.get<double>();
             if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
-                throw LoadError(label + ": " + path.text() + ": the number " + parsed.dump() + " is too large");
+                throw LoadError(label + ": " + path.text() + ": the number " + parsed.dump() +
+                                " is too large");
         }
         return true;
     };

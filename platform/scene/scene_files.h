@@ -58,7 +58,7 @@ public:
 
     // Throws on bad syntax, nesting deeper than kMaxContentDepth, or a number too large for a float.
     static Json parseText(const std::string& text, const std::string& label);
-    Json readDocument(const std::string& path) const;                          // content/<path>.json
+    Json readDocument(const std::string& path) const;  // content/<path>.json
     std::string labelOf(const std::string& path) const;
     const std::filesystem::path& contentDir() const { return contentDir_; }
 

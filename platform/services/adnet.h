@@ -20,7 +20,7 @@ namespace th {
 // unsubscribe others while the event is raised; the change applies from the next raise.
 template <class... Args>
 class AdEvent {
-  public:
+public:
     using Listener = std::function<void(Args...)>;
     using ListenerId = std::uint64_t;
 
@@ -37,7 +37,7 @@ class AdEvent {
         for (const auto& l : snapshot) l.second(args...);
     }
 
-  private:
+private:
     std::vector<std::pair<ListenerId, Listener>> listeners_;
     ListenerId lastId_ = 0;
 };
@@ -63,7 +63,7 @@ class AdNetwork;
 
 // What every advert shares: a unit id, a load state and the common events.
 class Ad : public std::enable_shared_from_this<Ad> {
-  public:
+public:
     virtual ~Ad() = default;
     Ad(const Ad&) = delete;
     Ad& operator=(const Ad&) = delete;
@@ -79,7 +79,7 @@ class Ad : public std::enable_shared_from_this<Ad> {
     AdEvent<> closed;
     AdEvent<> leftApplication;
 
-  protected:
+protected:
     Ad(AdNetwork& network, AdKind kind, std::string unitId);
     // Starts a load; a load already under way is superseded and never reports.
     void startLoad();
@@ -96,7 +96,7 @@ class Ad : public std::enable_shared_from_this<Ad> {
 
 // Shows as soon as it has loaded unless hidden; hide and show only switch visibility.
 class BannerView : public Ad {
-  public:
+public:
     AdSize size() const { return size_; }
     AdPosition position() const { return position_; }
     std::uint64_t id() const { return id_; }
@@ -107,7 +107,7 @@ class BannerView : public Ad {
     bool isHidden() const { return hidden_; }
     bool isVisible() const { return loaded_ && !hidden_ && network_; }
 
-  private:
+private:
     BannerView(AdNetwork& network, std::string unitId, AdSize size, AdPosition position, std::uint64_t id);
     AdSize size_;
     AdPosition position_;
@@ -119,11 +119,11 @@ class BannerView : public Ad {
 // A full-screen advert. show() needs a loaded ad and no other full-screen ad open; it consumes the
 // load, so each load shows once.
 class InterstitialAd : public Ad {
-  public:
+public:
     void load(const AdRequest& request);
     bool show();
 
-  private:
+private:
     InterstitialAd(AdNetwork& network, std::string unitId);
     friend class AdNetwork;
 };
@@ -131,14 +131,14 @@ class InterstitialAd : public Ad {
 // The network's one shared rewarded video: loaded with a unit id each time, shown full screen, and
 // rewarding after the countdown if still open.
 class RewardedVideo : public Ad {
-  public:
+public:
     void load(const AdRequest& request, std::string unitId);
     bool show();
 
     AdEvent<> started;
     AdEvent<const std::string&, double> rewarded;  // reward type and amount
 
-  private:
+private:
     explicit RewardedVideo(AdNetwork& network);
     friend class AdNetwork;
 };
@@ -158,7 +158,7 @@ struct FullScreenAdInfo {
 };
 
 class AdNetwork {
-  public:
+public:
     explicit AdNetwork(AdSettings settings = {});
     ~AdNetwork();
     AdNetwork(const AdNetwork&) = delete;
@@ -190,7 +190,7 @@ class AdNetwork {
     void tapFullScreen();
     void tapBanner(std::uint64_t bannerId);
 
-  private:
+private:
     friend class Ad;
     friend class BannerView;
     friend class InterstitialAd;

@@ -11,7 +11,7 @@ namespace {
 using nlohmann::json;
 
 class Reader {
-  public:
+public:
     explicit Reader(const std::filesystem::path& file) : file_(file.string()) {}
 
     template <class T>
@@ -63,7 +63,7 @@ class Reader {
         Log::error(file_ + ": field \"" + field + "\" " + what + "; default kept");
     }
 
-  private:
+private:
     std::string file_;
 };
 }  // namespace

@@ -25,7 +25,7 @@ struct ServiceSettings {
 };
 
 class AppServices {
-  public:
+public:
     static ServiceSettings& settings();
 
     // The app's own writable folder: the override if set, else $XDG_DATA_HOME/tidyholm (when absolute),

@@ -11,7 +11,7 @@
 namespace th {
 
 class Resources {
-  public:
+public:
     // Roots are the content and generated folders; "resources/" is appended to each.
     static void setRoots(std::vector<std::filesystem::path> roots);
     static const std::vector<std::filesystem::path>& roots();

@@ -16,7 +16,7 @@ struct ShareContent {
 };
 
 class SharePresenter {
-  public:
+public:
     virtual ~SharePresenter() = default;
     // Called on the main thread; the presenter keeps what it needs.
     virtual void present(const ShareContent& content) = 0;
@@ -24,17 +24,17 @@ class SharePresenter {
 
 // Keeps every presented request, oldest first.
 class RecordingSharePresenter : public SharePresenter {
-  public:
+public:
     void present(const ShareContent& content) override { requests_.push_back(content); }
     const std::vector<ShareContent>& requests() const { return requests_; }
     void clear() { requests_.clear(); }
 
-  private:
+private:
     std::vector<ShareContent> requests_;
 };
 
 class ShareRequest {
-  public:
+public:
     ShareRequest& addFile(std::filesystem::path file);
     ShareRequest& setSubject(std::string subject);
     ShareRequest& setText(std::string text);
@@ -44,12 +44,12 @@ class ShareRequest {
     // request with a log line and gives false.
     bool open() const;
 
-  private:
+private:
     ShareContent content_;
 };
 
 class ShareSheet {
-  public:
+public:
     // Null restores the built-in recorder.
     static void setPresenter(std::shared_ptr<SharePresenter> presenter);
     static SharePresenter& presenter();

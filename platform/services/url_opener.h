@@ -15,7 +15,7 @@ struct OpenedUrl {
 };
 
 class UrlOpener {
-  public:
+public:
     // A scheme (letter, then letters, digits, '+', '-', '.'), ':' and a non-empty rest with no
     // control characters. Spaces, quotes and shell characters are allowed: no shell sees them.
     static bool isValidUrl(std::string_view url);

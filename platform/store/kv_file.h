@@ -55,7 +55,8 @@ struct OpenOptions {
 class File {
 public:
     // Opens or creates the file (its folder must exist) and checks it is a sound store file.
-    static Result open(const std::filesystem::path& path, const OpenOptions& options, std::unique_ptr<File>& out);
+    static Result open(const std::filesystem::path& path, const OpenOptions& options,
+                       std::unique_ptr<File>& out);
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;

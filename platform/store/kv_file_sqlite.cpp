@@ -105,14 +105,16 @@ Header readHeader(const std::filesystem::path& path) {
     static const char magic[] = "SQLite format 3";
     h.isDatabase = std::equal(magic, magic + 16, b);
     h.walMode = b[18] == 2 && b[19] == 2;
-    h.generation = (std::uint32_t(b[60]) << 24) | (std::uint32_t(b[61]) << 16) | (std::uint32_t(b[62]) << 8) | b[63];
+    h.generation =
+        (std::uint32_t(b[60]) << 24) | (std::uint32_t(b[61]) << 16) | (std::uint32_t(b[62]) << 8) | b[63];
     return h;
 }
 
 std::string timeSuffix() { return std::to_string(std::time(nullptr)); }
 
 // Renames from to "<from><tag><time>" (numbered when taken); empty path and error on failure.
-std::filesystem::path renameAside(const std::filesystem::path& from, const std::string& tag, std::string& error) {
+std::filesystem::path renameAside(const std::filesystem::path& from, const std::string& tag,
+                                  std::string& error) {
     namespace fs = std::filesystem;
     const std::string base = from.string() + tag + timeSuffix();
     std::string to = base;
@@ -154,13 +156,15 @@ void takeRow(sqlite3_stmt* s, bool summed, const std::function<void(const Row&)>
     const std::int64_t kind = sqlite3_column_int64(s, 1);
     const std::int64_t ival = sqlite3_column_int64(s, 2);
     const std::string_view sval = columnText(s, 3);
-    if (summed && (sqlite3_column_type(s, 4) != SQLITE_INTEGER || sqlite3_column_int64(s, 4) != rowSum(row.key, kind, ival, sval))) {
+    if (summed && (sqlite3_column_type(s, 4) != SQLITE_INTEGER ||
+                   sqlite3_column_int64(s, 4) != rowSum(row.key, kind, ival, sval))) {
         trouble.badKeys.emplace_back(row.key);
         return;
     }
     if (kind == kKindInt) {
         row.kind = StoreKind::Int;
-        constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+        constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(),
+                               hi = std::numeric_limits<std::int32_t>::max();
         if (ival < lo || ival > hi) trouble.clamped.emplace_back(row.key);
         row.intValue = static_cast<std::int32_t>(ival < lo ? lo : ival > hi ? hi : ival);
     } else if (kind == kKindString) {
@@ -224,7 +228,8 @@ struct File::Impl {
         };
         const Statement statements[] = {
             {"SELECT key, kind, ival, sval, crc FROM kv ORDER BY key", &selectAll},
-            {"INSERT INTO kv(key, kind, ival, sval, crc) VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(key) DO UPDATE SET "
+            {"INSERT INTO kv(key, kind, ival, sval, crc) VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(key) DO "
+             "UPDATE SET "
              "kind = excluded.kind, ival = excluded.ival, sval = excluded.sval, crc = excluded.crc",
              &upsert},
             {"DELETE FROM kv WHERE key = ?1", &erase},
@@ -305,8 +310,9 @@ struct File::Impl {
         if (!r.ok()) return r;
         if (problem.empty() && schema.hasKv) {
             std::set<std::string> columns;
-            r = query("SELECT name FROM pragma_table_info('kv')", ignored,
-                      [&](sqlite3_stmt* s) { columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))); });
+            r = query("SELECT name FROM pragma_table_info('kv')", ignored, [&](sqlite3_stmt* s) {
+                columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            });
             if (!r.ok()) return r;
             for (const char* c : {"key", "kind", "ival", "sval"})
                 if (!columns.count(c)) problem = "its kv table has no column " + std::string(c);
@@ -324,7 +330,8 @@ struct File::Impl {
     Result addChecksums(const Schema& schema) {
         Result r = exec("BEGIN IMMEDIATE");
         if (r.ok() && !schema.hasCrc) r = exec("ALTER TABLE kv ADD COLUMN crc INTEGER");
-        if (r.ok() && !schema.hasMeta) r = exec("CREATE TABLE kv_meta(name TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID");
+        if (r.ok() && !schema.hasMeta)
+            r = exec("CREATE TABLE kv_meta(name TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID");
         if (r.ok()) {
             sqlite3_stmt* update = nullptr;
             int rc = sqlite3_prepare_v2(db, "UPDATE kv SET crc = ?1 WHERE key = ?2", -1, &update, nullptr);
@@ -334,17 +341,19 @@ struct File::Impl {
             if (r.ok())
                 r = query("SELECT key, kind, ival, sval FROM kv", ignored, [&](sqlite3_stmt* s) {
                     sums.emplace_back(std::string(columnText(s, 0)),
-                                      rowSum(columnText(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2),
-                                             columnText(s, 3)));
+                                      rowSum(columnText(s, 0), sqlite3_column_int64(s, 1),
+                                             sqlite3_column_int64(s, 2), columnText(s, 3)));
                 });
             for (std::size_t i = 0; r.ok() && i < sums.size(); ++i) {
                 sqlite3_bind_int64(update, 1, sums[i].second);
-                sqlite3_bind_text(update, 2, sums[i].first.data(), static_cast<int>(sums[i].first.size()), SQLITE_STATIC);
+                sqlite3_bind_text(update, 2, sums[i].first.data(), static_cast<int>(sums[i].first.size()),
+                                  SQLITE_STATIC);
                 r = run(update, "add checksums");
             }
             sqlite3_finalize(update);
         }
-        if (r.ok()) r = exec("INSERT OR REPLACE INTO kv_meta(name, value) VALUES('rows', (SELECT count(*) FROM kv))");
+        if (r.ok())
+            r = exec("INSERT OR REPLACE INTO kv_meta(name, value) VALUES('rows', (SELECT count(*) FROM kv))");
         if (r.ok()) r = exec("COMMIT");
         if (!r.ok() && !sqlite3_get_autocommit(db)) exec("ROLLBACK");
         return r;
@@ -353,8 +362,10 @@ struct File::Impl {
     Result create() {
         Result r = exec("BEGIN IMMEDIATE");
         if (r.ok())
-            r = exec("CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT, crc INTEGER) "
-                     "WITHOUT ROWID");
+            r = exec(
+                "CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT, crc "
+                "INTEGER) "
+                "WITHOUT ROWID");
         if (r.ok()) r = exec("CREATE TABLE kv_meta(name TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID");
         if (r.ok()) r = exec("INSERT INTO kv_meta(name, value) VALUES('rows', 0)");
         if (r.ok()) r = exec("COMMIT");
@@ -364,7 +375,8 @@ struct File::Impl {
 
     std::int64_t recordedRows() {
         std::string value;
-        if (!summed || !query("SELECT value FROM kv_meta WHERE name = 'rows'", value).ok() || value.empty()) return -1;
+        if (!summed || !query("SELECT value FROM kv_meta WHERE name = 'rows'", value).ok() || value.empty())
+            return -1;
         return std::strtoll(value.c_str(), nullptr, 10);
     }
 };
@@ -383,7 +395,8 @@ int openReadOnly(const std::filesystem::path& path, sqlite3*& db) {
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     std::error_code ec;
     // The log's shared-memory file cannot be made (SQLITE_READONLY_CANTINIT, _DIRECTORY).
-    if ((rc & 0xff) != SQLITE_READONLY || std::filesystem::exists(path.string() + "-wal", ec)) return SQLITE_OK;
+    if ((rc & 0xff) != SQLITE_READONLY || std::filesystem::exists(path.string() + "-wal", ec))
+        return SQLITE_OK;
     sqlite3_close_v2(db);
     db = nullptr;
     return sqlite3_open_v2(fileUri(path, "?immutable=1").c_str(), &db,
@@ -407,33 +420,37 @@ Result setAsideForeignJournal(const std::filesystem::path& path, const Header& h
     std::string error;
     const auto aside = renameAside(journal, ".foreign-", error);
     if (aside.empty()) return {Status::Failed, error};
-    Log::warn("store: " + journal.string() + " does not belong to the save (which keeps a write-ahead log); moved it to " +
-              aside.string() + " unread");
+    Log::warn("store: " + journal.string() +
+              " does not belong to the save (which keeps a write-ahead log); moved it to " + aside.string() +
+              " unread");
     return {};
 }
 
 // Moves a write-ahead log (and its shared-memory file) aside; the save is then read as checkpointed.
-Result setAsideStaleLog(const std::filesystem::path& path, std::uint32_t logGeneration, std::uint32_t fileGeneration) {
+Result setAsideStaleLog(const std::filesystem::path& path, std::uint32_t logGeneration,
+                        std::uint32_t fileGeneration) {
     std::string error;
     const auto aside = renameAside(path.string() + "-wal", ".stale-", error);
     if (aside.empty()) return {Status::Failed, error};
     std::error_code ec;
     std::filesystem::remove(path.string() + "-shm", ec);
-    Log::warn("store: " + path.string() + "-wal is older than the save (commit " + std::to_string(logGeneration) +
-              " against " + std::to_string(fileGeneration) + ") and would roll it back; moved it to " + aside.string());
+    Log::warn("store: " + path.string() + "-wal is older than the save (commit " +
+              std::to_string(logGeneration) + " against " + std::to_string(fileGeneration) +
+              ") and would roll it back; moved it to " + aside.string());
     return {};
 }
 
-Result openOnce(const std::filesystem::path& path, const OpenOptions& options, std::unique_ptr<File::Impl>& impl,
-                bool& staleLog) {
+Result openOnce(const std::filesystem::path& path, const OpenOptions& options,
+                std::unique_ptr<File::Impl>& impl, bool& staleLog) {
     impl = std::make_unique<File::Impl>();
     const Header header = readHeader(path);
     if (!options.readOnly)
         if (Result r = setAsideForeignJournal(path, header); !r.ok()) return r;
 
-    int rc = options.readOnly ? openReadOnly(path, impl->db)
-                              : sqlite3_open_v2(path.c_str(), &impl->db,
-                                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = options.readOnly
+                 ? openReadOnly(path, impl->db)
+                 : sqlite3_open_v2(path.c_str(), &impl->db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return impl->fail(rc, "open");
     sqlite3_extended_result_codes(impl->db, 1);
     sqlite3_busy_timeout(impl->db, options.busyTimeoutMs);
@@ -521,8 +538,8 @@ Result File::load(const std::function<void(const Row&)>& each, RowTrouble& troub
     }
     if (trouble.expectedRows >= 0 && rows != trouble.expectedRows) {
         f.keepFilesOnClose(true);
-        return {Status::Damaged, "the file recorded " + std::to_string(trouble.expectedRows) + " rows but holds " +
-                                     std::to_string(rows)};
+        return {Status::Damaged, "the file recorded " + std::to_string(trouble.expectedRows) +
+                                     " rows but holds " + std::to_string(rows)};
     }
     return {};
 }
@@ -562,7 +579,8 @@ Result File::write(bool clearFirst, std::span<const Row> changes) {
     return r;
 }
 
-void File::salvage(const std::filesystem::path& path, const std::function<void(const Row&)>& each, RowTrouble& trouble) {
+void File::salvage(const std::filesystem::path& path, const std::function<void(const Row&)>& each,
+                   RowTrouble& trouble) {
     Impl f;
     if (openReadOnly(path, f.db) != SQLITE_OK) return;
     sqlite3_extended_result_codes(f.db, 1);
@@ -572,8 +590,9 @@ void File::salvage(const std::filesystem::path& path, const std::function<void(c
     sqlite3_exec(f.db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
     std::string ignored;
     std::set<std::string> columns;
-    f.query("SELECT name FROM pragma_table_info('kv')", ignored,
-            [&](sqlite3_stmt* s) { columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))); });
+    f.query("SELECT name FROM pragma_table_info('kv')", ignored, [&](sqlite3_stmt* s) {
+        columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    });
     std::string meta, kvType;
     f.query("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'kv_meta'", meta);
     f.query("SELECT type FROM sqlite_schema WHERE name = 'kv'", kvType);

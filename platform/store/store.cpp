@@ -27,11 +27,16 @@ namespace {
 // In the player's words, the reason a save file cannot be used right now.
 std::string reasonFor(int cause) {
     switch (static_cast<kv::Cause>(cause)) {
-        case kv::Cause::Locked: return "the save file is locked by another program";
-        case kv::Cause::DiskFull: return "the disk is full";
-        case kv::Cause::ReadOnly: return "the data folder is read-only";
-        case kv::Cause::Unreadable: return "the save file cannot be read";
-        default: return "the save file cannot be opened";
+        case kv::Cause::Locked:
+            return "the save file is locked by another program";
+        case kv::Cause::DiskFull:
+            return "the disk is full";
+        case kv::Cause::ReadOnly:
+            return "the data folder is read-only";
+        case kv::Cause::Unreadable:
+            return "the save file cannot be read";
+        default:
+            return "the save file cannot be opened";
     }
 }
 
@@ -74,14 +79,16 @@ Store Store::open(const std::filesystem::path& path, StoreSettings settings) {
         store.readOnly_ = true;
         const bool read = existed && store.openSnapshot(why);
         Log::warn("store: " + path.string() + " is in use by another game (it holds " + path.string() +
-                  ".lock); this one " + (read ? "reads the save and never writes it" : "starts empty and never saves"));
+                  ".lock); this one " +
+                  (read ? "reads the save and never writes it" : "starts empty and never saves"));
         store.setNotice("Another game is using this save, so nothing you do here is saved.");
         return store;
     }
 
     // A save that is there but cannot be read now is never taken for a first launch: try again
     // for a while, then read it without writing, or leave it alone.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, settings.openWaitMs));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, settings.openWaitMs));
     std::string why;
     int cause = 0;
     while (!store.connect(why, cause)) {
@@ -190,8 +197,8 @@ Store::~Store() { release(); }
 
 void Store::release() {
     if (hasPendingWrites() && !commit())
-        Log::error("store: " + std::to_string(dirty_.size()) + " unsaved changes to " + path_.string() + " are lost" +
-                   (readOnly_ ? " (this game does not write the save)" : ""));
+        Log::error("store: " + std::to_string(dirty_.size()) + " unsaved changes to " + path_.string() +
+                   " are lost" + (readOnly_ ? " (this game does not write the save)" : ""));
     file_.reset();
     if (lockFd_ >= 0) ::close(lockFd_);
     lockFd_ = -1;
@@ -396,7 +403,8 @@ bool Store::recoverDamaged(const std::string& reason, std::string& why, bool sal
         kv::File::salvage(
             path_,
             [&](const kv::Row& row) {
-                salvaged.emplace(std::string(row.key), Entry{row.kind, row.intValue, std::string(row.stringValue), false});
+                salvaged.emplace(std::string(row.key),
+                                 Entry{row.kind, row.intValue, std::string(row.stringValue), false});
             },
             trouble);
     std::string error;
@@ -417,16 +425,21 @@ bool Store::recoverDamaged(const std::string& reason, std::string& why, bool sal
         // What the file recorded against what could be read says how much is gone.
         const std::int64_t bad = std::int64_t(trouble.badKeys.size());
         const std::int64_t unread = std::max<std::int64_t>(0, trouble.expectedRows - trouble.readRows - bad);
-        if (bad > 0) Log::warn("store: lost " + std::to_string(bad) + " damaged values: " + listKeys(trouble.badKeys));
-        if (unread > 0) Log::warn("store: lost " + std::to_string(unread) + " values that could not be read at all");
+        if (bad > 0)
+            Log::warn("store: lost " + std::to_string(bad) + " damaged values: " + listKeys(trouble.badKeys));
+        if (unread > 0)
+            Log::warn("store: lost " + std::to_string(unread) + " values that could not be read at all");
         if (bad + unread > 0) {
             setNotice("Your save was damaged: " + std::to_string(bad + unread) +
                       " saved values could not be recovered. The damaged file is kept beside it.");
         } else if (trouble.expectedRows < 0 && salvaged.empty()) {
-            setNotice("Your save could not be used, so a new game has started. The old file is kept beside it.");
+            setNotice(
+                "Your save could not be used, so a new game has started. The old file is kept beside it.");
         } else if (trouble.expectedRows < 0) {
-            Log::warn("store: the damaged file does not say how many values it held; the rest of them are lost");
-            setNotice("Your save was damaged: some saved values may be lost. The damaged file is kept beside it.");
+            Log::warn(
+                "store: the damaged file does not say how many values it held; the rest of them are lost");
+            setNotice(
+                "Your save was damaged: some saved values may be lost. The damaged file is kept beside it.");
         }
     }
     std::unique_ptr<kv::File> fresh;
@@ -466,7 +479,8 @@ bool Store::connect(std::string& why, int& cause) {
     }
     if (!trouble.clamped.empty())
         Log::warn("store: " + std::to_string(trouble.clamped.size()) +
-                  " stored integers are outside 32 bits and read as the nearest limit: " + listKeys(trouble.clamped));
+                  " stored integers are outside 32 bits and read as the nearest limit: " +
+                  listKeys(trouble.clamped));
     if (r.status == kv::Status::Damaged) {
         file.reset();
         return recoverDamaged(r.message, why, true);
@@ -481,7 +495,8 @@ bool Store::connect(std::string& why, int& cause) {
         retryFile_ = false;
         readOnly_ = true;
         why = "a save appeared there since the game started";
-        Log::error("store: " + path_.string() + " now holds a save this game did not write; leaving it alone");
+        Log::error("store: " + path_.string() +
+                   " now holds a save this game did not write; leaving it alone");
         setNotice("Your progress cannot be saved: another save appeared in the data folder.");
         return false;
     }

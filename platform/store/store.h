@@ -88,7 +88,7 @@ public:
     bool setAutoCommitDelay(double seconds);
     double autoCommitDelay() const { return settings_.autoCommitDelay; }
     const std::filesystem::path& path() const { return path_; }  // empty in memory
-    bool hasFile() const { return file_ != nullptr; }              // the save file is open
+    bool hasFile() const { return file_ != nullptr; }            // the save file is open
     // How many commits have written the save file, so a host that copies the file on to slower
     // storage (a browser's) knows when there is something new to copy.
     std::uint64_t fileCommits() const { return fileCommits_; }
@@ -128,16 +128,16 @@ private:
     StoreSettings settings_;
     Map entries_;
     std::vector<Map::iterator> dirty_;  // entries changed since the last commit
-    bool clearPending_ = false;          // deleteAll since the last commit
-    bool pendingSeen_ = false;           // tick has seen the pending writes, at pendingSince_
+    bool clearPending_ = false;         // deleteAll since the last commit
+    bool pendingSeen_ = false;          // tick has seen the pending writes, at pendingSince_
     double pendingSince_ = 0;
-    double lastTick_ = 0;                // the time given to the last tick, if ticked_
+    double lastTick_ = 0;  // the time given to the last tick, if ticked_
     bool ticked_ = false;
-    bool retryFile_ = false;             // commits may (re)open the file
+    bool retryFile_ = false;  // commits may (re)open the file
     bool failureLogged_ = false;
     std::uint64_t fileCommits_ = 0;
     bool readOnly_ = false;
-    bool mustFindEmpty_ = false;         // the file was missing at open: a save found later is not ours
+    bool mustFindEmpty_ = false;  // the file was missing at open: a save found later is not ours
     int lockFd_ = -1;
     std::string notice_;
     std::uint32_t noticeSerial_ = 0;

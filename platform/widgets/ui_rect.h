@@ -11,8 +11,8 @@
 // applies this as the node's layout shift and the rect's stretch, so positions that code and tweens
 // set keep working. A node without a UiRect passes its parent's frame on to its children.
 #include "platform/core/node.h"
-#include "platform/render/image.h"
 #include "platform/core/ui_space.h"
+#include "platform/render/image.h"
 
 namespace th {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/ui_space.h"
 #include "platform/core/world.h"
 #include "platform/render/image.h"
-#include "platform/core/ui_space.h"
 #include "platform/widgets/event_system.h"
 
 namespace th {
@@ -36,7 +36,7 @@ public:
 
     void placeAnchors();  // every anchored rect for the world's Screen (the reference without one)
     void layout();        // stacks, then scroll views, then scroll bar handles
-    void fillBatch();  // the draw list of every shown graphic
+    void fillBatch();     // the draw list of every shown graphic
     // The topmost shown raycast target at a position (reference pixels), honouring scroll view clips.
     Node* raycast(Vec2 position) const;
     // The scroll view viewport around n that clips it away at a position (reference pixels), or null.

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "ads_fixture.h"
 #include "ads/ads_testing.h"
+#include "ads_fixture.h"
 #include "game/ads_calling.h"
 #include "platform/render/line_renderer.h"
 #include "platform/scene/scene_files.h"
@@ -124,8 +124,9 @@ TEST_F(AdsTest, ShowFullScreenAdPrefersTheInterstitialAndFallsBackToTheVideo) {
         bool opens;
         th::AdKind kind;
     };
-    for (const Case& c : {Case{1, 1, true, th::AdKind::Interstitial}, Case{0, 1, true, th::AdKind::RewardedVideo},
-                          Case{0, 0, false, th::AdKind::Interstitial}}) {
+    for (const Case& c :
+         {Case{1, 1, true, th::AdKind::Interstitial}, Case{0, 1, true, th::AdKind::RewardedVideo},
+          Case{0, 0, false, th::AdKind::Interstitial}}) {
         SCOPED_TRACE(testing::Message() << "fills " << c.interstitialFill << " " << c.videoFill);
         AdWorld w(fills(1, c.interstitialFill, c.videoFill));
         w.addCreator();
@@ -138,7 +139,8 @@ TEST_F(AdsTest, ShowFullScreenAdPrefersTheInterstitialAndFallsBackToTheVideo) {
         if (c.opens) {
             EXPECT_EQ(shown.kind, c.kind);
         }
-        EXPECT_EQ(w.wrapper()->node()->findChild("Advert Canvas")->findChild("Full Screen Advert")->shown(), c.opens);
+        EXPECT_EQ(w.wrapper()->node()->findChild("Advert Canvas")->findChild("Full Screen Advert")->shown(),
+                  c.opens);
     }
 }
 
@@ -172,7 +174,8 @@ TEST_F(AdsTest, AWatchedRewardedVideoReportsTrueThenFalseAndLeavesTheCoinsAlone)
     auto* g = w.wrapper();
     ASSERT_TRUE(g->checkIsVideoLoaded());
     std::vector<bool> outcomes;
-    const auto id = GoogleMobileAdsDemoScript::VideoDone.subscribe([&](bool status) { outcomes.push_back(status); });
+    const auto id =
+        GoogleMobileAdsDemoScript::VideoDone.subscribe([&](bool status) { outcomes.push_back(status); });
 
     w.scheduler()->Show_Video_Ads();
     w.step();
@@ -198,8 +201,9 @@ TEST_F(AdsTest, AWatchedRewardedVideoReportsTrueThenFalseAndLeavesTheCoinsAlone)
     const long rewarded = logIndex("HandleRewardBasedVideoRewarded event received for 10 coins");
     ASSERT_GE(rewarded, 0);
     EXPECT_GT(logIndex("Rewarded.."), rewarded);
-    for (const char* line : {"HandleRewardBasedVideoLoaded event received.", "HandleRewardBasedVideoOpened event received",
-                             "HandleRewardBasedVideoStarted event received", "HandleRewardBasedVideoClosed event received"})
+    for (const char* line :
+         {"HandleRewardBasedVideoLoaded event received.", "HandleRewardBasedVideoOpened event received",
+          "HandleRewardBasedVideoStarted event received", "HandleRewardBasedVideoClosed event received"})
         EXPECT_TRUE(Log::contains(line)) << line;
 }
 

@@ -16,7 +16,8 @@ namespace {
 
 // The main menu's promotion row: a CustomAds and six tiles with an image and a button each.
 struct PromoScene {
-    explicit PromoScene(th::Store& store, std::vector<std::string> tileNames = {"-1", "-2", "-3", "-4", "-5", "-6"}) {
+    explicit PromoScene(th::Store& store,
+                        std::vector<std::string> tileNames = {"-1", "-2", "-3", "-4", "-5", "-6"}) {
         th::installStore(world, store);
         input.install(world);
         ui.install(world);
@@ -65,7 +66,8 @@ std::vector<int> storedOrder(const th::Store& store, int count) {
 std::vector<std::string> lastUrls(std::size_t n) {
     const auto& opened = th::UrlOpener::opened();
     std::vector<std::string> out;
-    for (std::size_t i = opened.size() > n ? opened.size() - n : 0; i < opened.size(); ++i) out.push_back(opened[i].url);
+    for (std::size_t i = opened.size() > n ? opened.size() - n : 0; i < opened.size(); ++i)
+        out.push_back(opened[i].url);
     return out;
 }
 
@@ -148,8 +150,17 @@ TEST_F(CustomAdsTest, PressesWalkTheOrderAndWrapTheCursor) {
     const Case cases[] = {
         // Six apps: the start pass wraps the cursor to 0, so the pressed app (at the cursor) is followed
         // by the next one, which another tile already shows.
-        {6, {1}, {"1", "1", "2", "3", "4", "5"}, {1, 2, 3, 4, 5, 0}, 1, {"market://details?id=com.example.app0"}},
-        {8, {1, 2}, {"6", "7", "2", "3", "4", "5"}, {2, 3, 4, 5, 6, 7, 0, 1}, 6,
+        {6,
+         {1},
+         {"1", "1", "2", "3", "4", "5"},
+         {1, 2, 3, 4, 5, 0},
+         1,
+         {"market://details?id=com.example.app0"}},
+        {8,
+         {1, 2},
+         {"6", "7", "2", "3", "4", "5"},
+         {2, 3, 4, 5, 6, 7, 0, 1},
+         6,
          {"market://details?id=com.example.app0", "market://details?id=com.example.app1"}},
         // Fewer apps than tiles: the order repeats along the row.
         {4, {}, {"0", "1", "2", "3", "0", "1"}, {0, 1, 2, 3}, 2, {}},
@@ -178,7 +189,8 @@ TEST_F(CustomAdsTest, BadTilesBadEntriesADamagedOrderAndMissingPicturesDoNotStop
     store.setInt(progress::adsIndexKey(2), 5);  // twice
     PromoScene s(store, {"-1", "abc", "-3", "-4", "-5", "-6"});
 
-    EXPECT_TRUE(th::Log::contains("CustomAds: tile /Canvas/Promotions/abc is not named with a number; ignored"));
+    EXPECT_TRUE(
+        th::Log::contains("CustomAds: tile /Canvas/Promotions/abc is not named with a number; ignored"));
     EXPECT_EQ(s.names(), (std::vector<std::string>{"5", "abc", "3", "4", "6", "7"}));
     // The valid numbers keep their first places, the missing ones follow.
     EXPECT_EQ(storedOrder(store, 8), (std::vector<int>{5, 3, 4, 6, 7, 0, 1, 2}));
@@ -195,7 +207,8 @@ TEST_F(CustomAdsTest, BadTilesBadEntriesADamagedOrderAndMissingPicturesDoNotStop
 }
 
 TEST(PromoApps, PackageIdentifiersAreCheckedAndTheShippedListHasThirtyTwoDistinctOnes) {
-    for (const char* ok : {"com.tidyholm.brickbreaker", "a.b", "Com.Ex_1.z9"}) EXPECT_TRUE(isPackageId(ok)) << ok;
+    for (const char* ok : {"com.tidyholm.brickbreaker", "a.b", "Com.Ex_1.z9"})
+        EXPECT_TRUE(isPackageId(ok)) << ok;
     for (const char* bad : {"", "com", ".a.b", "a..b", "a.b.", "1a.b", "a.1b", "a.b/c", "a.b&x=1", "a b.c"})
         EXPECT_FALSE(isPackageId(bad)) << bad;
     const auto shipped = loadPromoApps(std::string(TH_CONTENT_DIR) + "/settings/promos.json");

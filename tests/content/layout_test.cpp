@@ -39,7 +39,9 @@ struct Shape {
     th::Insets safe;  // screen pixels
 };
 
-std::string str(Vec2 v) { return "(" + std::to_string(int(std::lround(v.x))) + ", " + std::to_string(int(std::lround(v.y))) + ")"; }
+std::string str(Vec2 v) {
+    return "(" + std::to_string(int(std::lround(v.x))) + ", " + std::to_string(int(std::lround(v.y))) + ")";
+}
 std::string str(const Rect& r) { return str(r.min) + "-" + str(r.max); }
 
 bool inside(const Rect& r, const Rect& area, float slack = 0.5f) {
@@ -71,7 +73,8 @@ private:
     void showPrompt(const std::string& s) {
         Node* prompt = world().findByPath("/Canvas/Prompt");
         Node* label = world().findByPath("/Canvas/Prompt/Text");
-        if (!prompt || !label || !label->getComponent<th::Text>()) return problems.push_back("no prompt to show");
+        if (!prompt || !label || !label->getComponent<th::Text>())
+            return problems.push_back("no prompt to show");
         label->getComponent<th::Text>()->setText(s);
         prompt->setActive(true);
     }
@@ -89,8 +92,9 @@ private:
             Vec2 corner;  // 0 or 1 per axis: which edge of the safe area
         };
         const float reach = 80;
-        for (Corner c : {Corner{"/Canvas/Joystick Panel/Joystick", {0, 0}}, Corner{"/Canvas/Top Panel/Coins", {0, 1}},
-                         Corner{"/Canvas/Top Panel/Tab Button", {1, 1}}, Corner{"/Canvas/Tools/Hand Button", {1, 0}}}) {
+        for (Corner c :
+             {Corner{"/Canvas/Joystick Panel/Joystick", {0, 0}}, Corner{"/Canvas/Top Panel/Coins", {0, 1}},
+              Corner{"/Canvas/Top Panel/Tab Button", {1, 1}}, Corner{"/Canvas/Tools/Hand Button", {1, 0}}}) {
             Node* n = world().findByPath(c.path);
             if (!n || !n->shown()) {
                 problems.push_back(stop + ": " + c.path + " is not shown");
@@ -102,7 +106,8 @@ private:
             // The hand button sits mid-way up the tool column, so only its edge is held to.
             if (std::string(c.path).find("Hand") != std::string::npos) gap.y = 0;
             if (gap.x < -0.5f || gap.y < -0.5f || gap.x > reach || gap.y > 2 * reach)
-                problems.push_back(stop + ": " + c.path + " " + str(r) + " is not at its corner of " + str(safe));
+                problems.push_back(stop + ": " + c.path + " " + str(r) + " is not at its corner of " +
+                                   str(safe));
         }
     }
 
@@ -161,11 +166,13 @@ private:
         // The root canvases in drawing order; what an opaque full-screen background covers is not seen.
         std::vector<th::Canvas*> canvases;
         world().forEachNode([&](Node& n) {
-            if (auto* c = n.getComponent<th::Canvas>(); c && n.shown() && !(n.parent() && n.parent()->getComponentInParent<th::Canvas>()))
+            if (auto* c = n.getComponent<th::Canvas>();
+                c && n.shown() && !(n.parent() && n.parent()->getComponentInParent<th::Canvas>()))
                 canvases.push_back(c);
             return true;
         });
-        std::stable_sort(canvases.begin(), canvases.end(), [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
+        std::stable_sort(canvases.begin(), canvases.end(),
+                         [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
         std::vector<Item> items;
         for (th::Canvas* c : canvases) collect(*c->node(), false, {}, items);
         for (std::size_t i = items.size(); i-- > 0;)
@@ -178,8 +185,10 @@ private:
             bool covered = false;
             for (std::size_t j = i + 1; j < items.size() && !covered; ++j)
                 covered = items[i].text && items[j].opaque && inside(items[i].rect, items[j].rect, 0);
-            if (covered) items.erase(items.begin() + std::ptrdiff_t(i));
-            else ++i;
+            if (covered)
+                items.erase(items.begin() + std::ptrdiff_t(i));
+            else
+                ++i;
         }
         if (stop == "hud") checkCorners(stop, safe);
 
@@ -212,7 +221,8 @@ private:
                 if (items[i].text && items[j].text && overlaps(items[i].rect, items[j].rect) &&
                     overlaps(items[i].rect, screenRect) &&
                     !hiddenBetween(i, j, th::intersect(items[i].rect, items[j].rect)))
-                    report(items[i], "overlaps the text of " + items[j].node->path() + " " + str(items[j].rect));
+                    report(items[i],
+                           "overlaps the text of " + items[j].node->path() + " " + str(items[j].rect));
     }
 
     std::set<const Node*> viewports_;
@@ -314,7 +324,8 @@ TEST_P(Layout, EveryStopFitsTheScreen) {
     if (shape.safe.left + shape.safe.top + shape.safe.right + shape.safe.bottom > 0) o.safeArea = shape.safe;
     const char* shots = std::getenv("TH_LAYOUT_SHOTS");
     o.render = shots != nullptr;
-    o.dataDir = std::filesystem::temp_directory_path() / ("th_layout_" + std::string(shape.name) + "_" + std::to_string(::getpid()));
+    o.dataDir = std::filesystem::temp_directory_path() /
+                ("th_layout_" + std::string(shape.name) + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(o.dataDir);
     {
         LayoutApp app(o);
@@ -347,7 +358,8 @@ struct GameRun {
         options.contentDir = TH_CONTENT_DIR;
         options.width = width;
         options.height = height;
-        options.dataDir = std::filesystem::temp_directory_path() / ("th_layout_run_" + std::to_string(::getpid()));
+        options.dataDir =
+            std::filesystem::temp_directory_path() / ("th_layout_run_" + std::to_string(::getpid()));
         std::filesystem::remove_all(options.dataDir);
         app = std::make_unique<LayoutApp>(options);
         th::installHouseExpander(app->sceneFiles());

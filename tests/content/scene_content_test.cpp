@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <fstream>
-#include <iterator>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,7 +39,8 @@ protected:
         th::AppOptions o;
         o.headless = true;
         o.contentDir = TH_CONTENT_DIR;
-        o.dataDir = std::filesystem::temp_directory_path() / ("th_content_test_" + std::to_string(::getpid()));
+        o.dataDir =
+            std::filesystem::temp_directory_path() / ("th_content_test_" + std::to_string(::getpid()));
         std::filesystem::remove_all(o.dataDir);
         app_ = new th::App(o);
         th::installHouseExpander(app_->sceneFiles());
@@ -106,27 +103,54 @@ TEST_F(GameScene, EverySceneFieldOfTheControllerResolves) {
         const void* target;
     };
     const Field fields[] = {
-        {"text", c->text.get()}, {"actionCall_textPanel", c->actionCall_textPanel.get()}, {"hands", c->hands.get()},
-        {"mop", c->mop.get()}, {"p_trowler", c->p_trowler.get()}, {"hand_btn", c->hand_btn.get()},
-        {"mop_btn", c->mop_btn.get()}, {"trowler_btn", c->trowler_btn.get()}, {"Bucket_btn", c->Bucket_btn.get()},
-        {"plaster_onTrowler", c->plaster_onTrowler.get()}, {"plasterBucket", c->plasterBucket.get()},
-        {"BucketPurchaseConfirmation", c->BucketPurchaseConfirmation.get()}, {"paintCoinsPopup", c->paintCoinsPopup.get()},
-        {"Cash", c->Cash.get()}, {"dirt_Cleaning_PS", c->dirt_Cleaning_PS.get()},
-        {"RepaiedWallTexture", c->RepaiedWallTexture.get()}, {"content", c->content.get()},
-        {"prefabText", c->prefabText.get()}, {"OnTasksComplete", c->OnTasksComplete.get()},
-        {"TaskCompleteNotify", c->TaskCompleteNotify.get()}, {"TaskViewPort", c->TaskViewPort.get()},
-        {"scrollView", c->scrollView.get()}, {"emailPrefab", c->emailPrefab.get()}, {"emailScreen", c->emailScreen.get()},
-        {"emailpanel", c->emailpanel.get()}, {"openedEmailPanel", c->openedEmailPanel.get()},
-        {"MainMenu", c->MainMenu.get()}, {"pauseScreenPanel", c->pauseScreenPanel.get()},
-        {"settingsPanel", c->settingsPanel.get()}, {"tabScreeenPanel", c->tabScreeenPanel.get()},
-        {"ExitConfoPanel", c->ExitConfoPanel.get()}, {"BackgroundOverlay", c->BackgroundOverlay.get()},
-        {"LoadingScreen", c->LoadingScreen.get()}, {"instructionPanel", c->instructionPanel.get()},
-        {"joyStickPanel", c->joyStickPanel.get()}, {"toolsPanel", c->toolsPanel.get()},
-        {"touchFieldPanel", c->touchFieldPanel.get()}, {"exitButton", c->exitButton.get()},
-        {"tabButton", c->tabButton.get()}, {"roomName", c->roomName.get()}, {"MusicAudio", c->MusicAudio.get()},
-        {"TrashAudio", c->TrashAudio.get()}, {"OpenDoorAudio", c->OpenDoorAudio.get()},
-        {"CloseDoorAudio", c->CloseDoorAudio.get()}, {"tutorialPanel", c->tutorialPanel.get()},
-        {"skip_Tutorial", c->skip_Tutorial.get()}, {"taskPointer", c->taskPointer.get()}, {"ratePanel", c->ratePanel.get()},
+        {"text", c->text.get()},
+        {"actionCall_textPanel", c->actionCall_textPanel.get()},
+        {"hands", c->hands.get()},
+        {"mop", c->mop.get()},
+        {"p_trowler", c->p_trowler.get()},
+        {"hand_btn", c->hand_btn.get()},
+        {"mop_btn", c->mop_btn.get()},
+        {"trowler_btn", c->trowler_btn.get()},
+        {"Bucket_btn", c->Bucket_btn.get()},
+        {"plaster_onTrowler", c->plaster_onTrowler.get()},
+        {"plasterBucket", c->plasterBucket.get()},
+        {"BucketPurchaseConfirmation", c->BucketPurchaseConfirmation.get()},
+        {"paintCoinsPopup", c->paintCoinsPopup.get()},
+        {"Cash", c->Cash.get()},
+        {"dirt_Cleaning_PS", c->dirt_Cleaning_PS.get()},
+        {"RepaiedWallTexture", c->RepaiedWallTexture.get()},
+        {"content", c->content.get()},
+        {"prefabText", c->prefabText.get()},
+        {"OnTasksComplete", c->OnTasksComplete.get()},
+        {"TaskCompleteNotify", c->TaskCompleteNotify.get()},
+        {"TaskViewPort", c->TaskViewPort.get()},
+        {"scrollView", c->scrollView.get()},
+        {"emailPrefab", c->emailPrefab.get()},
+        {"emailScreen", c->emailScreen.get()},
+        {"emailpanel", c->emailpanel.get()},
+        {"openedEmailPanel", c->openedEmailPanel.get()},
+        {"MainMenu", c->MainMenu.get()},
+        {"pauseScreenPanel", c->pauseScreenPanel.get()},
+        {"settingsPanel", c->settingsPanel.get()},
+        {"tabScreeenPanel", c->tabScreeenPanel.get()},
+        {"ExitConfoPanel", c->ExitConfoPanel.get()},
+        {"BackgroundOverlay", c->BackgroundOverlay.get()},
+        {"LoadingScreen", c->LoadingScreen.get()},
+        {"instructionPanel", c->instructionPanel.get()},
+        {"joyStickPanel", c->joyStickPanel.get()},
+        {"toolsPanel", c->toolsPanel.get()},
+        {"touchFieldPanel", c->touchFieldPanel.get()},
+        {"exitButton", c->exitButton.get()},
+        {"tabButton", c->tabButton.get()},
+        {"roomName", c->roomName.get()},
+        {"MusicAudio", c->MusicAudio.get()},
+        {"TrashAudio", c->TrashAudio.get()},
+        {"OpenDoorAudio", c->OpenDoorAudio.get()},
+        {"CloseDoorAudio", c->CloseDoorAudio.get()},
+        {"tutorialPanel", c->tutorialPanel.get()},
+        {"skip_Tutorial", c->skip_Tutorial.get()},
+        {"taskPointer", c->taskPointer.get()},
+        {"ratePanel", c->ratePanel.get()},
     };
     for (const Field& f : fields) EXPECT_NE(f.target, nullptr) << f.name;
     ASSERT_EQ(c->topPanel.size(), 3u);
@@ -146,13 +170,15 @@ TEST_F(GameScene, SenderTablesAreCompleteAndSafeToStore) {
     EXPECT_EQ(c->body.size(), n);
     EXPECT_EQ(c->senderSprites.size(), n);
     bool brokenBody = false;
-    for (std::size_t i = 0; i < n && i < c->subjects.size() && i < c->body.size() && i < c->senderSprites.size(); ++i) {
+    for (std::size_t i = 0;
+         i < n && i < c->subjects.size() && i < c->body.size() && i < c->senderSprites.size(); ++i) {
         SCOPED_TRACE(c->senderNames[i]);
         for (const std::string* s : {&c->senderNames[i], &c->subjects[i], &c->body[i]}) {
             EXPECT_FALSE(s->empty());
             EXPECT_EQ(s->find('/'), std::string::npos) << *s << ": '/' separates the saved email fields";
         }
-        EXPECT_TRUE(th::Resources::findQuiet(c->senderSprites[i].path(), {".png"}).has_value()) << c->senderSprites[i].path();
+        EXPECT_TRUE(th::Resources::findQuiet(c->senderSprites[i].path(), {".png"}).has_value())
+            << c->senderSprites[i].path();
         brokenBody |= c->body[i].find('\n') != std::string::npos;
     }
     EXPECT_TRUE(brokenBody) << "some body has a line break, so the one-line preview has something to replace";
@@ -171,7 +197,8 @@ TEST_F(GameScene, ChildLayoutsTheGameAddressesByIndex) {
 
     Node* progress = c->scrollView->child(0);
     ASSERT_NE(progress, nullptr);
-    EXPECT_NE(at(progress, {0}) ? at(progress, {0})->getComponent<th::UiImage>() : nullptr, nullptr) << "fill image";
+    EXPECT_NE(at(progress, {0}) ? at(progress, {0})->getComponent<th::UiImage>() : nullptr, nullptr)
+        << "fill image";
     EXPECT_NE(at(progress, {3}), nullptr) << "all-done marker";
 
     Node* emailButton = c->tabScreeenPanel->child(1);
@@ -185,7 +212,8 @@ TEST_F(GameScene, ChildLayoutsTheGameAddressesByIndex) {
         Node* child = c->settingsPanel->child(i);
         EXPECT_NE(child ? child->getComponent<th::Toggle>() : nullptr, nullptr) << "settings toggle " << i;
     }
-    for (std::size_t i = 1; i <= 3; ++i) EXPECT_NE(c->skip_Tutorial->child(i), nullptr) << "tutorial hint " << i;
+    for (std::size_t i = 1; i <= 3; ++i)
+        EXPECT_NE(c->skip_Tutorial->child(i), nullptr) << "tutorial hint " << i;
 
     Node* stars = at(c->ratePanel.get(), {0, 0});
     ASSERT_NE(stars, nullptr);
@@ -193,8 +221,10 @@ TEST_F(GameScene, ChildLayoutsTheGameAddressesByIndex) {
 
     Node* item = c->emailPrefab.get();
     ASSERT_GE(item->childCount(), 5u);
-    EXPECT_NE(at(item, {0, 0}) ? at(item, {0, 0})->getComponent<th::UiImage>() : nullptr, nullptr) << "sender picture";
-    for (std::size_t i = 1; i <= 3; ++i) EXPECT_NE(item->child(i)->getComponent<th::Text>(), nullptr) << "item text " << i;
+    EXPECT_NE(at(item, {0, 0}) ? at(item, {0, 0})->getComponent<th::UiImage>() : nullptr, nullptr)
+        << "sender picture";
+    for (std::size_t i = 1; i <= 3; ++i)
+        EXPECT_NE(item->child(i)->getComponent<th::Text>(), nullptr) << "item text " << i;
     EXPECT_NE(item->child(4)->getComponent<th::Button>(), nullptr);
     EXPECT_NE(text(item->child(4)), nullptr) << "open button label";
 
@@ -211,7 +241,8 @@ TEST_F(GameScene, ChildLayoutsTheGameAddressesByIndex) {
     ASSERT_NE(card->child(2), nullptr);
     EXPECT_EQ(card->child(2)->localScale(), th::Vec3(0.0f)) << "the intro reveals its start control";
     EXPECT_EQ(c->TaskCompleteNotify->position().y, -150.0f) << "the completion notice parks below the screen";
-    EXPECT_NE(at(c->roomName.get(), {0}) ? c->roomName->child(0)->getComponent<th::Text>() : nullptr, nullptr);
+    EXPECT_NE(at(c->roomName.get(), {0}) ? c->roomName->child(0)->getComponent<th::Text>() : nullptr,
+              nullptr);
     // The tool menu's child 1 is the hand button the end of the tutorial shows.
     EXPECT_EQ(c->toolsPanel->child(1), c->hand_btn.get());
 }
@@ -228,7 +259,8 @@ TEST_F(GameScene, SixPromotionTilesNamedWithNegativeIntegersAndFilledAtStart) {
         std::ifstream in(std::string(TH_CONTENT_DIR) + "/scenes/SampleScene.json");
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    for (int i = 1; i <= 6; ++i) EXPECT_NE(file.find("\"name\": \"-" + std::to_string(i) + "\""), std::string::npos) << i;
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_NE(file.find("\"name\": \"-" + std::to_string(i) + "\""), std::string::npos) << i;
     ASSERT_EQ(promos->childCount(), 6u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(promos->child(i)->name(), std::to_string(i));
 }
@@ -239,16 +271,35 @@ TEST_F(GameScene, OnlyTheMainMenuIsShownAtStart) {
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->MainMenu->shown());
     EXPECT_TRUE(c->MusicAudio->enabled());
-    for (Node* hidden : {c->pauseScreenPanel.get(), c->settingsPanel.get(), c->tabScreeenPanel.get(), c->ExitConfoPanel.get(),
-                         c->emailpanel.get(), c->openedEmailPanel.get(), c->BackgroundOverlay.get(), c->LoadingScreen.get(),
-                         c->instructionPanel.get(), c->joyStickPanel.get(), c->toolsPanel.get(), c->touchFieldPanel.get(),
-                         c->exitButton.get(), c->tabButton.get(), c->roomName.get(), c->scrollView.get(),
-                         c->actionCall_textPanel.get(), c->BucketPurchaseConfirmation.get(), c->paintCoinsPopup.get(),
-                         c->skip_Tutorial.get(), c->taskPointer.get(), c->TaskViewPort.get(), c->plasterBucket.get(),
-                         c->emailPrefab.get(), c->prefabText.get()})
+    for (Node* hidden : {c->pauseScreenPanel.get(),
+                         c->settingsPanel.get(),
+                         c->tabScreeenPanel.get(),
+                         c->ExitConfoPanel.get(),
+                         c->emailpanel.get(),
+                         c->openedEmailPanel.get(),
+                         c->BackgroundOverlay.get(),
+                         c->LoadingScreen.get(),
+                         c->instructionPanel.get(),
+                         c->joyStickPanel.get(),
+                         c->toolsPanel.get(),
+                         c->touchFieldPanel.get(),
+                         c->exitButton.get(),
+                         c->tabButton.get(),
+                         c->roomName.get(),
+                         c->scrollView.get(),
+                         c->actionCall_textPanel.get(),
+                         c->BucketPurchaseConfirmation.get(),
+                         c->paintCoinsPopup.get(),
+                         c->skip_Tutorial.get(),
+                         c->taskPointer.get(),
+                         c->TaskViewPort.get(),
+                         c->plasterBucket.get(),
+                         c->emailPrefab.get(),
+                         c->prefabText.get()})
         EXPECT_FALSE(hidden->shown()) << hidden->path();
     for (auto& h : c->houses) EXPECT_FALSE(h->activeSelf()) << h->path() << ": templates stay inactive";
-    EXPECT_FALSE(c->tabButton->child(1)->activeSelf()) << "the tab button's new-email marker waits for an email";
+    EXPECT_FALSE(c->tabButton->child(1)->activeSelf())
+        << "the tab button's new-email marker waits for an email";
     EXPECT_EQ(c->ratePanel->localScale(), th::Vec3(0.0f)) << "hidden by scale, never deactivated";
     EXPECT_TRUE(c->ratePanel->activeSelf());
     // Exactly one tool model shown: the hands.
@@ -270,10 +321,12 @@ TEST_F(GameScene, PanelsAndTheMainMenuDrawOverTheHud) {
         return true;
     });
     auto drawn = [&](const Node* n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
-    for (Node* hud : {c->topPanel[0].get(), c->joyStickPanel.get(), c->toolsPanel.get(), c->touchFieldPanel.get(),
-                      c->instructionPanel.get(), c->actionCall_textPanel.get(), c->TaskViewPort.get(), c->pauseButton.get()})
-        for (Node* cover : {c->BackgroundOverlay.get(), c->MainMenu.get(), c->pauseScreenPanel.get(), c->settingsPanel.get(),
-                            c->tabScreeenPanel.get(), c->emailpanel.get(), c->openedEmailPanel.get(), c->ExitConfoPanel.get()}) {
+    for (Node* hud : {c->topPanel[0].get(), c->joyStickPanel.get(), c->toolsPanel.get(),
+                      c->touchFieldPanel.get(), c->instructionPanel.get(), c->actionCall_textPanel.get(),
+                      c->TaskViewPort.get(), c->pauseButton.get()})
+        for (Node* cover : {c->BackgroundOverlay.get(), c->MainMenu.get(), c->pauseScreenPanel.get(),
+                            c->settingsPanel.get(), c->tabScreeenPanel.get(), c->emailpanel.get(),
+                            c->openedEmailPanel.get(), c->ExitConfoPanel.get()}) {
             ASSERT_TRUE(hud && cover);
             EXPECT_LT(drawn(hud), drawn(cover)) << hud->path() << " over " << cover->path();
         }
@@ -328,7 +381,8 @@ TEST_F(GameScene, PlayerSettingsControlsFollowTheThreeToggles) {
         ASSERT_NE(control, nullptr);
         EXPECT_TRUE(control->node()->isSelfOrDescendantOf(c->settingsPanel.get())) << control->node()->path();
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_FALSE(control->node()->isSelfOrDescendantOf(c->settingsPanel->child(i))) << "children 0-2 stay the toggles";
+            EXPECT_FALSE(control->node()->isSelfOrDescendantOf(c->settingsPanel->child(i)))
+                << "children 0-2 stay the toggles";
     }
 }
 

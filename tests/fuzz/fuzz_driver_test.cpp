@@ -41,18 +41,30 @@ private:
 
     Json strangeValue() {
         switch (pick(12)) {
-            case 0: return nullptr;
-            case 1: return 1e300;
-            case 2: return -1e300;
-            case 3: return -1;
-            case 4: return 0;
-            case 5: return 2147483648LL;
-            case 6: return "";
-            case 7: return "a/b";
-            case 8: return Json::array();
-            case 9: return Json::object();
-            case 10: return true;
-            default: return std::string(300, 'x');
+            case 0:
+                return nullptr;
+            case 1:
+                return 1e300;
+            case 2:
+                return -1e300;
+            case 3:
+                return -1;
+            case 4:
+                return 0;
+            case 5:
+                return 2147483648LL;
+            case 6:
+                return "";
+            case 7:
+                return "a/b";
+            case 8:
+                return Json::array();
+            case 9:
+                return Json::object();
+            case 10:
+                return true;
+            default:
+                return std::string(300, 'x');
         }
     }
 
@@ -85,10 +97,18 @@ private:
         for (int n = 1 + pick(4); n > 0 && !s.empty(); --n) {
             std::size_t at = std::size_t(pick(int(s.size())));
             switch (pick(4)) {
-                case 0: s[at] = tokens[std::size_t(pick(int(tokens.size())))]; break;
-                case 1: s.erase(at, std::size_t(pick(40))); break;
-                case 2: s.insert(at, s.substr(std::size_t(pick(int(s.size()))), std::size_t(pick(40)))); break;
-                default: s.resize(at); break;
+                case 0:
+                    s[at] = tokens[std::size_t(pick(int(tokens.size())))];
+                    break;
+                case 1:
+                    s.erase(at, std::size_t(pick(40)));
+                    break;
+                case 2:
+                    s.insert(at, s.substr(std::size_t(pick(int(s.size()))), std::size_t(pick(40))));
+                    break;
+                default:
+                    s.resize(at);
+                    break;
             }
         }
         return s;
@@ -103,7 +123,8 @@ void feed(int (*target)(const std::uint8_t*, std::size_t), const std::string& s)
 
 TEST(ContentFuzz, HouseExpanderOnMutatedHouses) {
     std::vector<std::string> seeds;
-    for (const char* h : {"My House", "House 1", "House 2", "House 3"}) seeds.push_back(readContent(std::string("houses/") + h + ".json"));
+    for (const char* h : {"My House", "House 1", "House 2", "House 3"})
+        seeds.push_back(readContent(std::string("houses/") + h + ".json"));
     Mutator m(20240612);
     for (int i = 0; i < 1000; ++i) feed(fuzzHouseExpander, m.mutate(seeds[std::size_t(i) % seeds.size()]));
 }

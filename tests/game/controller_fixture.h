@@ -11,12 +11,12 @@
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
+#include "platform/services/resources.h"
 #include "platform/store/store.h"
 #include "platform/store/store_service.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/scroll.h"
-#include "platform/services/resources.h"
 #include "platform/widgets/ui_system.h"
 
 namespace game::test {
@@ -55,7 +55,9 @@ struct ControllerFixture : ::testing::Test {
         n->setActive(active);
         return n;
     }
-    th::Text* label(const char* name, Node* parent) { return world.createNode(name, parent)->addComponent<th::Text>(); }
+    th::Text* label(const char* name, Node* parent) {
+        return world.createNode(name, parent)->addComponent<th::Text>();
+    }
 
     // Builds the scene; the controller starts in the first frame.
     void build() {

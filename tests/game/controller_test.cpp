@@ -45,7 +45,8 @@ TEST_F(ControllerFixture, LoadingCountsTenPercentAFrameThenHoldsHalfASecond) {
         frames(1);
         seen.push_back(percent->text());
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"0%", "10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0%", "10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%",
+                                              "90%", "100%"}));
     EXPECT_FLOAT_EQ(bar->getComponent<th::Scrollbar>()->size(), 1.0f);
     ASSERT_TRUE(c->currHouse);
     EXPECT_TRUE(c->currHouse->shown());
@@ -146,7 +147,8 @@ TEST_F(ControllerFixture, ToolMenuStateTableAndBucketButton) {
         std::string s;
         for (Node* n : {c->hands.get(), c->mop.get(), c->p_trowler.get()}) s += n->activeSelf() ? "1" : "0";
         s += "|";
-        for (Node* n : {c->hand_btn.get(), c->mop_btn.get(), c->trowler_btn.get()}) s += n->activeSelf() ? "1" : "0";
+        for (Node* n : {c->hand_btn.get(), c->mop_btn.get(), c->trowler_btn.get()})
+            s += n->activeSelf() ? "1" : "0";
         s += c->Bucket_btn->activeSelf() ? "|bucket" : "|";
         return s;
     };
@@ -182,7 +184,6 @@ TEST_F(ControllerFixture, PickSoundFollowsTheStoredSetting) {
     EXPECT_TRUE(audio.plays().back().muted);  // recorded as started, but silent
     EXPECT_FALSE(audio.plays().back().mixed);
 }
-
 
 // A backdrop shows only behind words, and fades with them: the strip under a faded-out note is not
 // left standing as an empty dark bar.

@@ -1,6 +1,7 @@
 // The feedback on a finished task and house: the rising "+10", the counting coin counter, the task
 // bar's count and pulse, the "House clean!" card, reduce motion, and an idle layer doing nothing.
 #include "game/feedback.h"
+
 #include "platform/render/camera.h"
 #include "tests/jobs/jobs_fixture.h"
 
@@ -112,8 +113,8 @@ TEST_F(FeedbackTest, ReducedMotionShowsTheCardWithoutConfetti) {
 }
 
 TEST(FeedbackClock, ReadsMinutesAndHours) {
-    const std::pair<double, const char*> cases[] = {
-        {-3, "0:00"}, {0, "0:00"}, {9.9, "0:09"}, {65, "1:05"}, {3599, "59:59"}, {3723, "1:02:03"}};
+    const std::pair<double, const char*> cases[] = {{-3, "0:00"}, {0, "0:00"},     {9.9, "0:09"},
+                                                    {65, "1:05"}, {3599, "59:59"}, {3723, "1:02:03"}};
     for (auto [s, want] : cases) EXPECT_EQ(game::FeedbackFx::clockText(s), want) << s;
 }
 

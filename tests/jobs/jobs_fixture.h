@@ -189,7 +189,8 @@ protected:
             case Kind::Wall: {
                 n->setTag("DryWall");
                 auto* mr = n->addComponent<th::MeshRenderer>("Box");
-                mr->material().bumpMap = th::ResourceRef<th::Texture>(makeTexture("Textures/Cracks"), "Textures/Cracks");
+                mr->material().bumpMap =
+                    th::ResourceRef<th::Texture>(makeTexture("Textures/Cracks"), "Textures/Cracks");
                 auto* wall = n->addComponent<game::plastingScript>();
                 if (!ownLook) ownLook = makeTexture("Textures/Wall Own");
                 wall->texture = th::ResourceRef<th::Texture>(ownLook, "Textures/Wall Own");
@@ -257,7 +258,9 @@ protected:
     void loadAllPresent(Node* tmpl) {
         loadFirstVisitWhere(tmpl, [&] { return allPresent(); });
     }
-    Node* inHouse(const std::string& path) const { return c->currHouse ? c->currHouse->findChild(path) : nullptr; }
+    Node* inHouse(const std::string& path) const {
+        return c->currHouse ? c->currHouse->findChild(path) : nullptr;
+    }
 
     // ---- looking and tapping ----
     void aim(Vec3 target) {

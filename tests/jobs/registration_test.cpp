@@ -38,9 +38,12 @@ protected:
     }
     progress::CategoryLists listsIn(TaskCategory cat) const {
         switch (cat) {
-            case TaskCategory::Trash: return {c->trashBagScript_parents, c->trashBagScript_task, c->trashBagScript_tasksDone};
-            case TaskCategory::Dirt: return {c->dirt_parents, c->dirt_task, c->dirt_tasksDone};
-            case TaskCategory::Plaster: break;
+            case TaskCategory::Trash:
+                return {c->trashBagScript_parents, c->trashBagScript_task, c->trashBagScript_tasksDone};
+            case TaskCategory::Dirt:
+                return {c->dirt_parents, c->dirt_task, c->dirt_tasksDone};
+            case TaskCategory::Plaster:
+                break;
         }
         return {c->plaster_parents, c->plaster_task, c->plaster_tasksDone};
     }
@@ -63,7 +66,8 @@ protected:
     }
     std::vector<std::string> rowTexts() const {
         std::vector<std::string> out;
-        for (std::size_t i = 0; i < c->tasks.size(); ++i) out.push_back(rowText(i, 0) + " | " + rowText(i, 1));
+        for (std::size_t i = 0; i < c->tasks.size(); ++i)
+            out.push_back(rowText(i, 0) + " | " + rowText(i, 1));
         return out;
     }
 };
@@ -90,7 +94,8 @@ TEST_F(RegistrationTest, FirstVisitRegistersExactlyThePresentObjects) {
     EXPECT_GT(hidden, 0);
     EXPECT_EQ(c->totalTasks, present);
     EXPECT_EQ(c->taskDone, 0);
-    for (TaskCategory cat : progress::kTaskCategories) EXPECT_EQ(listsIn(cat), expectedLists(cat)) << progress::keyPart(cat);
+    for (TaskCategory cat : progress::kTaskCategories)
+        EXPECT_EQ(listsIn(cat), expectedLists(cat)) << progress::keyPart(cat);
 
     // The loading routine's save wrote everything under the own house's job number -1.
     progress::CategoryLists trash = expectedLists(TaskCategory::Trash);
@@ -103,7 +108,8 @@ TEST_F(RegistrationTest, FirstVisitRegistersExactlyThePresentObjects) {
     // One row per room and category, trash first, keyed by category letter and index.
     std::vector<std::string> ids;
     for (TaskCategory cat : progress::kTaskCategories)
-        for (std::size_t k = 0; k < listsIn(cat).rooms.size(); ++k) ids.push_back(std::string(progress::keyPart(cat)) + std::to_string(k));
+        for (std::size_t k = 0; k < listsIn(cat).rooms.size(); ++k)
+            ids.push_back(std::string(progress::keyPart(cat)) + std::to_string(k));
     EXPECT_EQ(c->parentid, ids);
     ASSERT_EQ(c->tasks.size(), ids.size());
     EXPECT_EQ(c->content->childCount(), ids.size());
@@ -136,9 +142,7 @@ TEST_F(RegistrationTest, ReloadOfTheSameHouseAndJobShowsTheSameProgress) {
     addTask(house, "Hall", "Wall1", Kind::Wall, {0, 1.6f, 5});
     addTask(house, "Hall", "Wall2", Kind::Wall, {2, 1.6f, 5});
     addTask(house, "Hall", "Hidden", Kind::Bag, {2, 0.5f, 3});
-    loadFirstVisitWhere(house, [&] {
-        return allPresentBut("Hall/Hidden");
-    });
+    loadFirstVisitWhere(house, [&] { return allPresentBut("Hall/Hidden"); });
 
     c->DestroyTrash(inHouse("Kitchen/Bag1"));
     c->startRoutine(c->Fade(inHouse("Kitchen/Spot1")));
@@ -246,7 +250,8 @@ TEST_F(RegistrationTest, StoredListsTheGameNeverWritesAreMended) {
     EXPECT_EQ(c->trashBagScript_tasksDone, std::vector<int>{0});
     EXPECT_TRUE(c->dirt_parents.empty() && c->dirt_task.empty() && c->dirt_tasksDone.empty());
     bool logged = false;
-    for (const th::LogLine& line : th::Log::lines()) logged = logged || line.text.find("House 1t_parents-1") != std::string::npos;
+    for (const th::LogLine& line : th::Log::lines())
+        logged = logged || line.text.find("House 1t_parents-1") != std::string::npos;
     EXPECT_TRUE(logged);
     EXPECT_EQ(c->tasks.size(), 1u);
     EXPECT_EQ(store.getString("House 1t_TD-1"), "0/") << "saved back whole and equal in length";
@@ -272,7 +277,8 @@ TEST_F(RegistrationTest, OnlyAsManyStoredRoomsAsTheHouseCanHaveAreRead) {
     EXPECT_EQ(c->trashBagScript_parents[0], "Kitchen");
     EXPECT_LE(c->tasks.size(), most);
     bool logged = false;
-    for (const th::LogLine& line : th::Log::lines()) logged = logged || line.text.find("20001 rooms") != std::string::npos;
+    for (const th::LogLine& line : th::Log::lines())
+        logged = logged || line.text.find("20001 rooms") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

@@ -86,7 +86,8 @@ TEST_F(TaskListTest, RoomNoticeOnlyOnceEveryCategoryOfTheRoomIsDone) {
 TEST_F(TaskListTest, ClearTasksEmptiesListsCountersAndRows) {
     c->DestroyTrash(inHouse("Kitchen/Bag1"));
     c->ClearTasks();
-    EXPECT_TRUE(c->trashBagScript_parents.empty() && c->trashBagScript_task.empty() && c->trashBagScript_tasksDone.empty());
+    EXPECT_TRUE(c->trashBagScript_parents.empty() && c->trashBagScript_task.empty() &&
+                c->trashBagScript_tasksDone.empty());
     EXPECT_TRUE(c->dirt_parents.empty() && c->plaster_parents.empty() && c->plaster_tasksDone.empty());
     EXPECT_TRUE(c->tasks.empty() && c->parentid.empty());
     EXPECT_EQ(c->taskDone, 0);

@@ -23,7 +23,8 @@ protected:
     th::Text* buttonLabel(std::size_t n) { return firstText(item(n)->child(4)); }
     std::size_t liveItems() {
         std::size_t k = 0;
-        for (std::size_t i = 0; i < s().emailScreen->childCount(); ++i) k += !s().emailScreen->child(i)->destroyPending();
+        for (std::size_t i = 0; i < s().emailScreen->childCount(); ++i)
+            k += !s().emailScreen->child(i)->destroyPending();
         return k;
     }
 };
@@ -68,7 +69,8 @@ TEST_F(EmailsTest, ListItemsShowSenderSubjectPreviewAndCompletedOnTheFirstOnly) 
     const Email& e = c().emails[0];
     EXPECT_EQ(itemText(0, 1)->text(), "Sender:  " + e.Sender);
     EXPECT_EQ(itemText(0, 2)->text(), "Subject:  " + e.subject);
-    EXPECT_EQ(item(0)->child(0)->child(0)->getComponent<th::UiImage>()->sprite().path(), e.senderImage.path());
+    EXPECT_EQ(item(0)->child(0)->child(0)->getComponent<th::UiImage>()->sprite().path(),
+              e.senderImage.path());
 
     finishHouse();
     EXPECT_EQ(buttonLabel(0)->text(), "COMPLETED");
@@ -127,7 +129,8 @@ TEST_F(EmailsTest, NewLineReplaceTakesTheFirstOccurrenceUntilNoneIsLeft) {
         {"x", "", "y", "x"},
         {"aa", "a", "aa", "aaaa"},  // a replacement holding the text replaced: each one once, no endless loop
     };
-    for (auto [text, sub, with, want] : cases) EXPECT_EQ(rayCastSript::NewLineReplace(text, sub, with), want) << text;
+    for (auto [text, sub, with, want] : cases)
+        EXPECT_EQ(rayCastSript::NewLineReplace(text, sub, with), want) << text;
 }
 
 TEST_F(EmailsTest, BadgeShowsWhileANewEmailIsPendingAndGoesWhenTheListOpens) {
@@ -266,11 +269,13 @@ TEST_F(EmailsTest, OnlyAsManyEmailsAsTheGameCanHoldAreRead) {
     launch();
     th::Log::clear();
     c().LoadEmails();
-    const std::size_t cap = std::max<std::size_t>(16, c().houses.size() - 1);  // one for each house but the own
+    const std::size_t cap =
+        std::max<std::size_t>(16, c().houses.size() - 1);  // one for each house but the own
     EXPECT_EQ(c().emails.size(), cap);
     bool logged = false;
     for (const th::LogLine& line : th::Log::lines())
-        logged = logged || line.text.find(std::to_string(5000 - cap) + " stored emails beyond") != std::string::npos;
+        logged = logged ||
+                 line.text.find(std::to_string(5000 - cap) + " stored emails beyond") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

@@ -22,7 +22,8 @@ protected:
     // Trash bags in one room of a house template; each is present with a chance of one half.
     void addBags(Node* house, int count) {
         Node* room = s().world.createNode("Kitchen", house);
-        for (int i = 0; i < count; ++i) s().world.createNode("Bag" + std::to_string(i), room)->addComponent<trashBagScript>();
+        for (int i = 0; i < count; ++i)
+            s().world.createNode("Bag" + std::to_string(i), room)->addComponent<trashBagScript>();
     }
     bool anyKeyContains(const std::string& part) {
         for (const std::string& k : store.keys())
@@ -60,7 +61,8 @@ TEST_F(HouseSwitchTest, AcceptingEmailNLeadsToTheHouseAfterTheOwnOneWhateverItsH
         EXPECT_EQ(c().OpenedEmail, k.n);
         EXPECT_EQ(firstText(s().roomName)->text(), k.room);
         for (Node* n : s().hud()) EXPECT_TRUE(n->shown()) << n->name();
-        EXPECT_EQ(listed(), (std::vector<std::string>{"Ann|Kitchen job|Please come", "Bob|Garage job|Bring a mop"}));
+        EXPECT_EQ(listed(),
+                  (std::vector<std::string>{"Ann|Kitchen job|Please come", "Bob|Garage job|Bring a mop"}));
     }
 }
 

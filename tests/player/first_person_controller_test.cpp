@@ -82,8 +82,10 @@ TEST_F(ControllerTest, PitchStopsAtTheClampAndYawIsUnlimited) {
         float dragY;  // pixels a frame
         float expectedPitch;
     };
-    for (Case c : {Case{-90, 90, 100, 90}, Case{-90, 90, -100, -90}, Case{-30, 60, 100, 30}, Case{-30, 60, -100, -60}}) {
-        SCOPED_TRACE(testing::Message() << "clamp [" << c.minimum << ", " << c.maximum << "] drag " << c.dragY);
+    for (Case c : {Case{-90, 90, 100, 90}, Case{-90, 90, -100, -90}, Case{-30, 60, 100, 30},
+                   Case{-30, 60, -100, -60}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "clamp [" << c.minimum << ", " << c.maximum << "] drag " << c.dragY);
         camera->setLocalRotation({1, 0, 0, 0});
         fpc->m_MouseLook.Init(*player, camera);
         fpc->m_MouseLook.MinimumX = c.minimum;
@@ -139,8 +141,8 @@ TEST_F(ControllerTest, FootstepClipsNeverRepeat) {
     struct Case {
         std::vector<std::string> clips;
     };
-    for (Case c : {Case{{"Sounds/Step1", "Sounds/Step2", "Sounds/Step3"}}, Case{{"Sounds/Step1", "Sounds/Step2"}},
-                   Case{{"Sounds/Step1"}}, Case{{}}}) {
+    for (Case c : {Case{{"Sounds/Step1", "Sounds/Step2", "Sounds/Step3"}},
+                   Case{{"Sounds/Step1", "Sounds/Step2"}}, Case{{"Sounds/Step1"}}, Case{{}}}) {
         SCOPED_TRACE(testing::Message() << c.clips.size() << " clips");
         audio.clearPlays();
         fpc->m_FootstepSounds.clear();
@@ -155,8 +157,10 @@ TEST_F(ControllerTest, FootstepClipsNeverRepeat) {
             continue;
         }
         ASSERT_GE(steps.size(), 10u);
-        for (std::size_t i = 1; i < steps.size() && c.clips.size() > 1; ++i) EXPECT_NE(steps[i], steps[i - 1]) << "step " << i;
-        for (auto& clip : c.clips) EXPECT_NE(std::find(steps.begin(), steps.end(), clip), steps.end()) << clip;
+        for (std::size_t i = 1; i < steps.size() && c.clips.size() > 1; ++i)
+            EXPECT_NE(steps[i], steps[i - 1]) << "step " << i;
+        for (auto& clip : c.clips)
+            EXPECT_NE(std::find(steps.begin(), steps.end(), clip), steps.end()) << clip;
     }
 }
 
@@ -211,7 +215,8 @@ TEST_F(ControllerTest, MoverHitsPushLooseBodiesWithFivePercentOfTheVelocity) {
         bool withBody, kinematic;
         float share;
     };
-    for (Case c : {Case{"loose", true, false, 0.05f}, Case{"kinematic", true, true, 0}, Case{"no body", false, false, 0}}) {
+    for (Case c : {Case{"loose", true, false, 0.05f}, Case{"kinematic", true, true, 0},
+                   Case{"no body", false, false, 0}}) {
         SCOPED_TRACE(c.label);
         body->setKinematic(c.kinematic);
         Vec3 before = body->velocity();

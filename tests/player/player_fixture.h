@@ -87,7 +87,8 @@ protected:
     // Down at `from`, `steps` moves of equal length to `to`, up at `to`: one frame each.
     void drag(int finger, Vec2 from, Vec2 to, int steps) {
         touch(finger, th::Touch::Phase::Began, from);
-        for (int i = 1; i <= steps; ++i) touch(finger, th::Touch::Phase::Moved, from + (to - from) * (float(i) / steps));
+        for (int i = 1; i <= steps; ++i)
+            touch(finger, th::Touch::Phase::Moved, from + (to - from) * (float(i) / steps));
         touch(finger, th::Touch::Phase::Ended, to);
     }
 
@@ -153,7 +154,8 @@ private:
         fpc->m_StepInterval = 2;
         fpc->m_MouseLook.XSensitivity = 0.2f;
         fpc->m_MouseLook.YSensitivity = 0.2f;
-        fpc->m_FootstepSounds = {std::string("Sounds/Step1"), std::string("Sounds/Step2"), std::string("Sounds/Step3")};
+        fpc->m_FootstepSounds = {std::string("Sounds/Step1"), std::string("Sounds/Step2"),
+                                 std::string("Sounds/Step3")};
         fpc->m_LandSound = std::string("Sounds/Land");
         feeder = player->addComponent<joystickMovement>();
 

@@ -1,5 +1,6 @@
-#include "platform/widgets/scroll.h"
 #include "player/player_settings.h"
+
+#include "platform/widgets/scroll.h"
 #include "tests/player/player_fixture.h"
 
 namespace game::test {

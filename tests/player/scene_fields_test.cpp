@@ -18,8 +18,9 @@ protected:
         registerPlayerTypes();
     }
     th::LoadResult load(const std::string& controllerFields) {
-        std::string text = R"({ "objects": [ { "name": "Player", "components": [ { "type": "FirstPersonController", )" +
-                           controllerFields + " } ] } ] }";
+        std::string text =
+            R"({ "objects": [ { "name": "Player", "components": [ { "type": "FirstPersonController", )" +
+            controllerFields + " } ] } ] }";
         return files.loadDocument(world, th::SceneFiles::parseText(text, "fixture"), "fixture");
     }
     th::World world;
@@ -72,8 +73,8 @@ TEST(Curve, EvaluatesThroughItsKeysAndHoldsTheEndsOutside) {
     struct Case {
         float t, value;
     };
-    for (Case k : {Case{-1, 0}, Case{0, 0}, Case{0.25f, 0.5f}, Case{0.5f, 1}, Case{1, 0}, Case{1.25f, -0.5f}, Case{1.5f, -1},
-                   Case{2, 0}, Case{3, 0}})
+    for (Case k : {Case{-1, 0}, Case{0, 0}, Case{0.25f, 0.5f}, Case{0.5f, 1}, Case{1, 0}, Case{1.25f, -0.5f},
+                   Case{1.5f, -1}, Case{2, 0}, Case{3, 0}})
         EXPECT_NEAR(c.evaluate(k.t), k.value, 1e-6f) << "t = " << k.t;
     EXPECT_GT(c.evaluate(0.4f), c.evaluate(0.1f));
     EXPECT_EQ(Curve{}.evaluate(0.3f), 0.0f);

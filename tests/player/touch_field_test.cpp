@@ -13,9 +13,9 @@ struct ReleaseCase {
 
 // Released within 10 px is a tap; more than 3 px also completes the tutorial's look step.
 const ReleaseCase kReleaseCases[] = {
-    {{0, 0}, true, false},  {{3, 0}, true, false},  {{0, -3}, true, false}, {{3.5f, 0}, true, true},
-    {{9, 0}, true, true},   {{0, 9.9f}, true, true}, {{10, 0}, false, true}, {{6, 8}, false, true},
-    {{-40, 25}, false, true},
+    {{0, 0}, true, false},   {{3, 0}, true, false}, {{0, -3}, true, false},
+    {{3.5f, 0}, true, true}, {{9, 0}, true, true},  {{0, 9.9f}, true, true},
+    {{10, 0}, false, true},  {{6, 8}, false, true}, {{-40, 25}, false, true},
 };
 
 TEST_F(PlayerTest, ReleaseWithinTenPixelsIsATap) {

@@ -39,14 +39,16 @@ std::string lists(const std::string& rooms, const std::string& counts, const std
 std::string listsAsInts() {
     std::string s;
     for (const char* c : {"t", "d", "p"})
-        for (const char* l : {"_parents-1", "_tasks-1", "_TD-1"}) s += setInt(std::string("My House") + c + l, 12);
+        for (const char* l : {"_parents-1", "_tasks-1", "_TD-1"})
+            s += setInt(std::string("My House") + c + l, 12);
     return s;
 }
 
 std::string manyEmails(int n) {
     std::string s;
     for (int i = 0; i < n; ++i)
-        s += setInt("Email Sprite Index" + std::to_string(i), i % 7) + setInt("Email House Index" + std::to_string(i), i % 4) +
+        s += setInt("Email Sprite Index" + std::to_string(i), i % 7) +
+             setInt("Email House Index" + std::to_string(i), i % 4) +
              setString("Email Body" + std::to_string(i), "Sender " + std::to_string(i) + "/Subject/Body");
     return s;
 }
@@ -54,9 +56,10 @@ std::string manyEmails(int n) {
 // Every task object's own key of the house, given one value.
 std::string taskKeys(const std::string& line) {
     std::string s;
-    for (const char* k : {"Bottle BagKitchenMy HouseMy House-1", "Kitchen ScrapsKitchenMy HouseMy House-1",
-                          "Spilled JuiceKitchenMy HouseMy House-1", "Cracked PlasterKitchenMy HouseMy House-1",
-                          "isPlastedCracked PlasterKitchenMy HouseMy House-1"})
+    for (const char* k :
+         {"Bottle BagKitchenMy HouseMy House-1", "Kitchen ScrapsKitchenMy HouseMy House-1",
+          "Spilled JuiceKitchenMy HouseMy House-1", "Cracked PlasterKitchenMy HouseMy House-1",
+          "isPlastedCracked PlasterKitchenMy HouseMy House-1"})
         s += "store-set \"" + std::string(k) + "\" " + line + "\n";
     return s;
 }
@@ -66,13 +69,15 @@ const long long kMax = 2147483647, kMin = -2147483648LL;
 std::vector<BadValues> cases() {
     return {
         {"UnbalancedLists", lists("Kitchen/Hall/Study/", "2/", "0/0/0/0/"), "items cut to 1"},
-        {"CountsThatAreNotNumbers", lists("Kitchen/", "x\xff/", "99999999999/"), "not whole numbers read as 0"},
+        {"CountsThatAreNotNumbers", lists("Kitchen/", "x\xff/", "99999999999/"),
+         "not whole numbers read as 0"},
         {"EmptyLists", lists("", "", ""), ""},
         {"ListsOfSlashesOnly", lists("////", "//", "/"), ""},
         {"ListsStoredAsInts", listsAsInts(), ""},
         {"HugeCounts", lists("Kitchen/Bedroom/", "2147483647/-2147483648/", "2147483647/2147483647/"), ""},
         {"CountersHugeAndNegative",
-         setInt("TotalTasksMy House-1", kMax) + setInt("TotalTaskDoneMy House-1", kMin) + setInt("emailMy House-1", 7),
+         setInt("TotalTasksMy House-1", kMax) + setInt("TotalTaskDoneMy House-1", kMin) +
+             setInt("emailMy House-1", 7),
          ""},
         {"CountersZero", setInt("TotalTasksMy House-1", 0) + setInt("TotalTaskDoneMy House-1", 0), ""},
         {"CountersAsStrings",
@@ -89,28 +94,32 @@ std::vector<BadValues> cases() {
              setInt("Tutorial", 2),
          ""},
         {"SettingsAsStrings",
-         setInt("isMusicOn", 1) + setString("Sound", "on") + setString("Music", "") + setString("ActionIndicator", "1"),
+         setInt("isMusicOn", 1) + setString("Sound", "on") + setString("Music", "") +
+             setString("ActionIndicator", "1"),
          ""},
         // Rated keeps the rating prompt away, so the play path is the same whatever the count gives.
         {"PlayCountAtTheLimit", setInt("isRated", kMax) + setInt("Rated", 1), ""},
         {"PlayCountNegative", setInt("isRated", kMin) + setString("Rated", "no"), ""},
         {"PromotionOrderOutOfRange",
-         setInt("LatestAds1", 1) + setInt("AdsIndex0", 999) + setInt("AdsIndex1", -1) + setInt("AdsIndex2", 0) +
-             setInt("AdsIndex3", 0),
+         setInt("LatestAds1", 1) + setInt("AdsIndex0", 999) + setInt("AdsIndex1", -1) +
+             setInt("AdsIndex2", 0) + setInt("AdsIndex3", 0),
          "promotion order was not a permutation"},
         {"PromotionOrderAsStrings", setInt("LatestAds1", 1) + setString("AdsIndex0", "first"), ""},
         {"EmailWithNoSlash",
-         setInt("Email Sprite Index0", 0) + setInt("Email House Index0", 1) + setString("Email Body0", "garbage"), ""},
+         setInt("Email Sprite Index0", 0) + setInt("Email House Index0", 1) +
+             setString("Email Body0", "garbage"),
+         ""},
         {"EmailEmptyAndIndexesOutOfRange",
-         setInt("Email Sprite Index0", 9999) + setInt("Email House Index0", 9999) + setString("Email Body0", "") +
-             setInt("Email Sprite Index1", -1) + setInt("Email House Index1", kMin) + setInt("Email Body1", 5) +
-             setInt("email_Generate", 1),
+         setInt("Email Sprite Index0", 9999) + setInt("Email House Index0", 9999) +
+             setString("Email Body0", "") + setInt("Email Sprite Index1", -1) +
+             setInt("Email House Index1", kMin) + setInt("Email Body1", 5) + setInt("email_Generate", 1),
          ""},
         {"EmailWithManySlashes",
-         setInt("Email Sprite Index0", 2) + setInt("Email House Index0", 2) + setString("Email Body0", "a/b/c/d/e//") +
-             setString("Email Sprite Index1", "one"),
+         setInt("Email Sprite Index0", 2) + setInt("Email House Index0", 2) +
+             setString("Email Body0", "a/b/c/d/e//") + setString("Email Sprite Index1", "one"),
          ""},
-        {"EmailsWithAGap", manyEmails(2) + setInt("Email Sprite Index5", 1) + setString("Email Body5", "x/y/z"), ""},
+        {"EmailsWithAGap",
+         manyEmails(2) + setInt("Email Sprite Index5", 1) + setString("Email Body5", "x/y/z"), ""},
         {"TenThousandEmails", manyEmails(10000), ""},
     };
 }
@@ -163,7 +172,8 @@ TEST_P(BadStoredValues, GameStartsAndPlays) {
     for (const char* bad : {"runtime error:", "AddressSanitizer", "LeakSanitizer"})
         EXPECT_EQ(run.log.find(bad), std::string::npos) << run.log;
     if (*c.logged) {
-        EXPECT_NE(run.log.find(c.logged), std::string::npos) << "no log line with \"" << c.logged << "\":\n" << run.log;
+        EXPECT_NE(run.log.find(c.logged), std::string::npos) << "no log line with \"" << c.logged << "\":\n"
+                                                             << run.log;
     }
 
     // The mended or ignored values do not stop the next launch either (whose play offers the rating).

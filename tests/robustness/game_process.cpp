@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-#include <algorithm>
 
 extern char** environ;
 
@@ -34,9 +34,9 @@ TempDir::TempDir(const std::string& prefix) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path p = fs::temp_directory_path() /
-                     (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                      std::to_string(rd() % 100000));
+        fs::path p =
+            fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter++) + "-" + std::to_string(rd() % 100000));
         if (fs::create_directory(p)) {
             path_ = p;
             return;
@@ -95,7 +95,8 @@ bool drain(int fd, std::string& into) {
 bool catches(pid_t pid, int signal) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
     return false;
 }
 
@@ -129,8 +130,8 @@ GameRun runGame(const GameLaunch& launch) {
     check(::fcntl(master.fd, F_SETFL, O_NONBLOCK) == 0, "fcntl");
 
     const fs::path logPath = launch.dataDir.parent_path() / (launch.dataDir.filename().string() + ".log");
-    std::vector<std::string> args = {gameBinary().string(), "--seed", std::to_string(launch.seed), "--data-dir",
-                                     launch.dataDir.string()};
+    std::vector<std::string> args = {gameBinary().string(), "--seed", std::to_string(launch.seed),
+                                     "--data-dir", launch.dataDir.string()};
     if (!launch.windowed) {
         args.insert(args.end(), {"--headless", "--script", launch.scriptText ? "-" : launch.script.string()});
     }
@@ -183,11 +184,14 @@ GameRun runGame(const GameLaunch& launch) {
     if (launch.killAfter && launch.afterHandler) {
         // Both quit signals: they are caught one after the other, and a slow (sanitized) start can be
         // signalled between the two.
-        while (!(catches(pid, SIGTERM) && catches(pid, SIGINT)) && Clock::now() - start < launch.timeLimit && running(pid)) ::usleep(500);
+        while (!(catches(pid, SIGTERM) && catches(pid, SIGINT)) && Clock::now() - start < launch.timeLimit &&
+               running(pid))
+            ::usleep(500);
         signalAt = Clock::now();
     }
-    auto deadline = launch.killAfter ? signalAt + std::chrono::duration_cast<Clock::duration>(*launch.killAfter)
-                                     : start + std::chrono::duration_cast<Clock::duration>(launch.timeLimit);
+    auto deadline = launch.killAfter
+                        ? signalAt + std::chrono::duration_cast<Clock::duration>(*launch.killAfter)
+                        : start + std::chrono::duration_cast<Clock::duration>(launch.timeLimit);
     int status = 0;
     bool ended = false, killed = false;
     Clock::time_point signalled{};

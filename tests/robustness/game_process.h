@@ -1,7 +1,7 @@
 #pragma once
 // Runs the game binary as a child process, the way a player's phone would: it can be left to finish,
-// killed with SIGKILL after a delay, or sent a signal that asks it to stop. Standard output goes through a pseudo-terminal so the
-// game writes it line by line, and every line written before a kill is seen.
+// killed with SIGKILL after a delay, or sent a signal that asks it to stop. Standard output goes through a
+// pseudo-terminal so the game writes it line by line, and every line written before a kill is seen.
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -12,13 +12,13 @@
 namespace robust {
 
 struct GameRun {
-    int exitCode = -1;    // the exit status, or -1 when a signal ended the process
-    int signal = 0;       // the signal that ended it, or 0
+    int exitCode = -1;      // the exit status, or -1 when a signal ended the process
+    int signal = 0;         // the signal that ended it, or 0
     bool timedOut = false;  // it outlived the time limit and was killed
-    std::string out;      // standard output, line ends as "\n"
-    std::string log;      // standard error (the engine's log)
+    std::string out;        // standard output, line ends as "\n"
+    std::string log;        // standard error (the engine's log)
     std::chrono::duration<double> elapsed{};
-    bool signalled = false;  // the launch's signal was sent before the game ended
+    bool signalled = false;                    // the launch's signal was sent before the game ended
     std::chrono::duration<double> stopTime{};  // from that signal to the end
 };
 

@@ -5,6 +5,7 @@
 // TH_KILL_TRIALS (default 200) sets the number of trials, spread over the shards below;
 // TH_KILL_SEED (default 1) the seed of the delays.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "tests/robustness/game_process.h"
 
@@ -79,7 +78,8 @@ std::string quickCheck(const fs::path& db) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK) {
             result.clear();
-            while (sqlite3_step(st) == SQLITE_ROW) result += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            while (sqlite3_step(st) == SQLITE_ROW)
+                result += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         } else {
             result = sqlite3_errmsg(h);
         }
@@ -145,12 +145,13 @@ TEST_P(KillTrials, CommittedProgressSurvivesSigkill) {
         // The killed run passed through the reference's checkpoints in order.
         const auto seen = completeDumps(killed.out);
         ASSERT_LE(seen.size(), ref.states.size() - 2) << killed.out;
-        for (std::size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], ref.states[i + 1]) << "checkpoint " << i;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            ASSERT_EQ(seen[i], ref.states[i + 1]) << "checkpoint " << i;
 
         GameRun check = runGame({sourceDir() / "kill_check.script", data});
         ASSERT_EQ(check.exitCode, 0) << "killed after " << after << " s\n" << check.out << check.log;
-        for (const char* bad : {"is damaged", "moved it to", "cannot open", "cannot save", "runtime error:",
-                                "AddressSanitizer"})
+        for (const char* bad : {"is damaged", "moved it to", "cannot open", "cannot save",
+                                "runtime error:", "AddressSanitizer"})
             ASSERT_EQ(check.log.find(bad), std::string::npos) << bad << "\n" << check.log;
         const auto opened = completeDumps(check.out);
         ASSERT_FALSE(opened.empty()) << check.out;
@@ -159,15 +160,18 @@ TEST_P(KillTrials, CommittedProgressSurvivesSigkill) {
         // at or after the last checkpoint the killed run printed.
         bool matched = false;
         for (std::size_t j = seen.size(); j < ref.states.size() && !matched; ++j)
-            matched = between(opened.front(), ref.states[j], ref.states[std::min(j + 1, ref.states.size() - 1)]);
+            matched =
+                between(opened.front(), ref.states[j], ref.states[std::min(j + 1, ref.states.size() - 1)]);
         ASSERT_TRUE(matched) << "killed after " << after << " s past checkpoint " << seen.size()
-                             << "; the store opened with\n" << describe(opened.front());
+                             << "; the store opened with\n"
+                             << describe(opened.front());
         ASSERT_EQ(quickCheck(data / "save.db"), "ok");
         ++pastCheckpoint[seen.size()];
     }
     std::string tally;
     for (int n : pastCheckpoint) tally += " " + std::to_string(n);
-    std::printf("%d kills survived; killed past 0..%zu checkpoints:%s\n", trials, ref.states.size() - 1, tally.c_str());
+    std::printf("%d kills survived; killed past 0..%zu checkpoints:%s\n", trials, ref.states.size() - 1,
+                tally.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, KillTrials, ::testing::Range(0, kShards));

@@ -5,7 +5,6 @@
 // TH_SIGNAL_TRIALS (default 4) sets the trials per signal and front end; TH_SIGNAL_SEED (default 1)
 // the seed of their moments.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <cstdio>
@@ -51,7 +50,8 @@ class SignalStops : public ::testing::TestWithParam<Stop> {};
 TEST_P(SignalStops, TheGameCommitsAndExitsWheneverTheSignalComes) {
     const Stop stop = GetParam();
     const int trials = envInt("TH_SIGNAL_TRIALS", 4);
-    std::mt19937 rng(std::uint32_t(envInt("TH_SIGNAL_SEED", 1)) * 7919u + std::uint32_t(stop.signal * 2 + stop.windowed));
+    std::mt19937 rng(std::uint32_t(envInt("TH_SIGNAL_SEED", 1)) * 7919u +
+                     std::uint32_t(stop.signal * 2 + stop.windowed));
     std::uniform_real_distribution<double> moment(0.0, 1.5);
     // The session without its last step, the exit confirmation's Yes.
     std::string play = readFile(sourceDir() / "kill_play.script");
@@ -80,8 +80,8 @@ TEST_P(SignalStops, TheGameCommitsAndExitsWheneverTheSignalComes) {
         if (fs::exists(tmp.path() / "data" / "save.db")) expectReopensCleanly(tmp.path() / "data", context);
         slowest = std::max(slowest, run.stopTime.count());
     }
-    std::printf("%s: %d stops, the slowest %.3f s from the signal to the exit\n", describe(stop).c_str(), trials,
-                slowest);
+    std::printf("%s: %d stops, the slowest %.3f s from the signal to the exit\n", describe(stop).c_str(),
+                trials, slowest);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrontEnds, SignalStops,

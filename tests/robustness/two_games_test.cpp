@@ -1,7 +1,7 @@
 // Two games started on one data folder: the second finds the save in use, tells the player (a tap
 // puts the notice away) and saves nothing; the first keeps its progress.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +23,8 @@ TEST(TwoGames, TheSecondOnAFolderSavesNothingAndSaysSo) {
     std::thread firstGame([&] { first = runGame({pipe, data}); });
     const int fd = ::open(pipe.c_str(), O_WRONLY);  // returns once the first game reads its script
     ASSERT_GE(fd, 0);
-    const std::string start = "store-set Tutorial int 1\nstore-set Amount int 70\nwait 1\nexpect-store Amount int 70\n";
+    const std::string start =
+        "store-set Tutorial int 1\nstore-set Amount int 70\nwait 1\nexpect-store Amount int 70\n";
     ASSERT_EQ(write(fd, start.data(), start.size()), ssize_t(start.size()));
 
     writeFile(tmp.path() / "second.script", R"(wait 0.5

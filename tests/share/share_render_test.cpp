@@ -1,8 +1,8 @@
 // Captures of a really rendered screen (off screen, llvmpipe), and the share dialog as drawn. With
 // TH_SCREENSHOT_DIR set, the dialog's picture is also saved there for a look.
+#include <cctype>
 #include <cstdlib>
 #include <memory>
-#include <cctype>
 
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
@@ -20,7 +20,8 @@ using Rgb = std::array<int, 3>;
 
 // The colour at a UI point (origin bottom left) of a 1280 x 720 picture.
 Rgb at(const th::Image& img, int x, int y) {
-    const std::uint8_t* p = &img.rgba[(std::size_t(img.height - 1 - y) * std::size_t(img.width) + std::size_t(x)) * 4];
+    const std::uint8_t* p =
+        &img.rgba[(std::size_t(img.height - 1 - y) * std::size_t(img.width) + std::size_t(x)) * 4];
     return {p[0], p[1], p[2]};
 }
 
@@ -29,7 +30,8 @@ bool isStampedName(const std::string& file, const std::string& name) {
     const std::string pattern = "00-00-0000_00:00:00_" + name;
     if (file.size() != pattern.size()) return false;
     for (std::size_t i = 0; i < file.size(); ++i)
-        if (pattern[i] == '0' ? !std::isdigit(static_cast<unsigned char>(file[i])) : file[i] != pattern[i]) return false;
+        if (pattern[i] == '0' ? !std::isdigit(static_cast<unsigned char>(file[i])) : file[i] != pattern[i])
+            return false;
     return true;
 }
 
@@ -72,7 +74,8 @@ protected:
             th::Node* tile = world.createNode("Tile", canvas);
             tile->setPosition({340.0f + 200 * float(i), 140, 0});
             tile->addComponent<th::UiRect>()->size = {160, 160};
-            tile->addComponent<th::UiImage>()->setSprite(th::ResourceRef<th::Texture>("Promos/" + std::to_string(i) + "Ad"));
+            tile->addComponent<th::UiImage>()->setSprite(
+                th::ResourceRef<th::Texture>("Promos/" + std::to_string(i) + "Ad"));
         }
         share = addShare(world);
     }
@@ -130,7 +133,8 @@ TEST_F(ShareRenderTest, TheDialogDrawsThePictureOverAShadedGame) {
     ASSERT_TRUE(dialog->isOpen());
     world.frame(kFrame);
     const th::Image shot = renderer->captureImage();
-    if (const char* dir = std::getenv("TH_SCREENSHOT_DIR")) th::savePng(shot, std::filesystem::path(dir) / "share-dialog.png");
+    if (const char* dir = std::getenv("TH_SCREENSHOT_DIR"))
+        th::savePng(shot, std::filesystem::path(dir) / "share-dialog.png");
 
     const Rgb outside = at(shot, 100, 650);
     EXPECT_LT(outside[1], kTeal[1] - 30) << "the game behind is shaded";

@@ -59,13 +59,14 @@ struct GameScene {
     Node *mainMenu = nullptr, *overlay = nullptr, *pause = nullptr, *settings = nullptr, *tab = nullptr,
          *exitConfo = nullptr, *emailPanel = nullptr, *emailScreen = nullptr, *openedEmail = nullptr,
          *loading = nullptr, *instruction = nullptr;
-    Node *joystick = nullptr, *tools = nullptr, *touchField = nullptr, *exitButton = nullptr, *tabButton = nullptr,
-         *roomName = nullptr, *scrollView = nullptr, *coinCounter = nullptr, *prompt = nullptr, *taskView = nullptr,
-         *bucketConfirm = nullptr;
+    Node *joystick = nullptr, *tools = nullptr, *touchField = nullptr, *exitButton = nullptr,
+         *tabButton = nullptr, *roomName = nullptr, *scrollView = nullptr, *coinCounter = nullptr,
+         *prompt = nullptr, *taskView = nullptr, *bucketConfirm = nullptr;
     Node *tutorialPanel = nullptr, *skipTutorial = nullptr, *taskPointer = nullptr, *ratePanel = nullptr;
     Node *topPanel = nullptr, *arrivalPointer = nullptr, *pointerSpot = nullptr;
-    Node *homeRow = nullptr, *homeButton = nullptr;  // the my-house button; child 3 of its row is the pop-up text
-    Node* emailItem = nullptr;  // the list item template
+    Node *homeRow = nullptr,
+         *homeButton = nullptr;  // the my-house button; child 3 of its row is the pop-up text
+    Node* emailItem = nullptr;   // the list item template
     std::vector<Node*> houses;
     th::AudioSource* footsteps = nullptr;
     th::AudioSource* music = nullptr;
@@ -74,7 +75,9 @@ struct GameScene {
     std::vector<Node*> hud() const {
         return {joystick, tools, coinCounter, touchField, tabButton, scrollView, exitButton, roomName};
     }
-    th::Toggle* settingToggle(int i) const { return settings->child(std::size_t(i))->getComponent<th::Toggle>(); }
+    th::Toggle* settingToggle(int i) const {
+        return settings->child(std::size_t(i))->getComponent<th::Toggle>();
+    }
     Node* emailButton() const { return tab->child(1); }
     Node* badge() const { return tab->child(1)->child(0); }
     Node* noMoreOffersNote() const { return emailPanel->child(3); }
@@ -120,7 +123,8 @@ struct GameScene {
         camera = world.createNode("Main Camera", player);
         camera->addComponent<th::AudioSource>()->playOnAwake = false;
         controller = world.createNode("Controller", camera);
-        for (const char* n : {"Hands View", "Mop View", "Tool View"}) world.createNode(n, controller)->setActive(false);
+        for (const char* n : {"Hands View", "Mop View", "Tool View"})
+            world.createNode(n, controller)->setActive(false);
         Node* musicNode = world.createNode("Music");
         music = musicNode->addComponent<th::AudioSource>();
         music->playOnAwake = false;
@@ -128,7 +132,8 @@ struct GameScene {
         Node* canvas = world.createNode("Canvas");
         canvas->addComponent<th::Canvas>();
         mainMenu = make("MainMenu", canvas);
-        for (const char* n : {"Title", "Play", "Settings", "Widget", "WithBanner", "WithoutBanner"}) make(n, mainMenu);
+        for (const char* n : {"Title", "Play", "Settings", "Widget", "WithBanner", "WithoutBanner"})
+            make(n, mainMenu);
         pause = make("Pause", canvas, false);
         settings = make("Settings", canvas, false);
         tab = make("Tab", canvas, false);
@@ -218,7 +223,8 @@ struct GameScene {
         emailItem->setPosition({640, 0, 0});
         Node* pic = world.createNode("PictureFrame", emailItem);
         world.createNode("Picture", pic)->addComponent<th::UiImage>();
-        for (const char* n : {"Sender", "Subject", "Preview"}) world.createNode(n, emailItem)->addComponent<th::Text>();
+        for (const char* n : {"Sender", "Subject", "Preview"})
+            world.createNode(n, emailItem)->addComponent<th::Text>();
         Node* open = world.createNode("Open", emailItem);
         open->addComponent<th::UiRect>()->size = {200, 60};
         open->setLocalPosition({350, 0, 0});
@@ -233,7 +239,8 @@ struct GameScene {
         c->senderNames = {"Ann", "Bob", "Cyd"};
         c->subjects = {"Kitchen job", "Garage job", "Attic job"};
         c->body = {"Please  come", "Bring a mop\nand a bucket", "Up the stairs"};
-        c->senderSprites = {std::string("Senders/Ann"), std::string("Senders/Bob"), std::string("Senders/Cyd")};
+        c->senderSprites = {std::string("Senders/Ann"), std::string("Senders/Bob"),
+                            std::string("Senders/Cyd")};
         c->emailPrefab = emailItem;
         c->emailScreen = emailScreen;
         c->emailpanel = emailPanel;

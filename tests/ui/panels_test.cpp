@@ -35,13 +35,14 @@ struct PanelCase {
 
 TEST_F(PanelsTest, ClosingShowsExactlyTheObjectsOfItsCaller) {
     const PanelCase cases[] = {
-        {"pause", [](rayCastSript& c) { c.pauseResumeButton(); }, [](rayCastSript& c) { c.pauseResumeButton(); },
-         [](GameScene& g) { return g.pause; },
+        {"pause", [](rayCastSript& c) { c.pauseResumeButton(); },
+         [](rayCastSript& c) { c.pauseResumeButton(); }, [](GameScene& g) { return g.pause; },
          [](GameScene& g) { return g.hud(); }},
         {"tab screen", [](rayCastSript& c) { c.tabBtn(); }, [](rayCastSript& c) { c.tabBtn(); },
          [](GameScene& g) { return g.tab; },
          [](GameScene& g) {
-             return std::vector<Node*>{g.joystick, g.tools, g.coinCounter, g.touchField, g.tabButton, g.scrollView, g.exitButton};
+             return std::vector<Node*>{g.joystick,  g.tools,      g.coinCounter, g.touchField,
+                                       g.tabButton, g.scrollView, g.exitButton};
          }},
         {"settings over pause",
          [](rayCastSript& c) {
@@ -73,8 +74,8 @@ TEST_F(PanelsTest, ClosingShowsExactlyTheObjectsOfItsCaller) {
         EXPECT_FALSE(panel->shown());
         EXPECT_FALSE(s().overlay->shown());
         EXPECT_TRUE(s().prompt->shown()) << "the prompt panel follows the setting whatever closes";
-        for (Node* n : {s().joystick, s().tools, s().coinCounter, s().touchField, s().tabButton, s().scrollView,
-                        s().exitButton, s().roomName, s().pause}) {
+        for (Node* n : {s().joystick, s().tools, s().coinCounter, s().touchField, s().tabButton,
+                        s().scrollView, s().exitButton, s().roomName, s().pause}) {
             bool wanted = std::find(expected.begin(), expected.end(), n) != expected.end();
             EXPECT_EQ(n->shown(), wanted) << n->name();
         }
@@ -105,7 +106,8 @@ TEST_F(PanelsTest, BackKeyClosesSettingsOverTheMainMenuThenAsksToQuit) {
     frame();
     EXPECT_TRUE(s().settings->shown());
     EXPECT_TRUE(s().mainMenu->child(0)->shown());
-    for (std::size_t i = 1; i < s().mainMenu->childCount(); ++i) EXPECT_FALSE(s().mainMenu->child(i)->shown());
+    for (std::size_t i = 1; i < s().mainMenu->childCount(); ++i)
+        EXPECT_FALSE(s().mainMenu->child(i)->shown());
 
     escape();
     EXPECT_FALSE(s().settings->shown());

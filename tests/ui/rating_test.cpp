@@ -43,7 +43,8 @@ TEST_F(RatingTest, ShownOnEvenPlaysUntilThePlayerAgrees) {
     c().YesGoingForRate();
     EXPECT_EQ(store.getInt("Rated"), 1);
     ASSERT_EQ(th::UrlOpener::opened().size(), 1u);
-    EXPECT_EQ(th::UrlOpener::opened().back().url, "https://play.google.com/store/apps/details?id=com.tidyholm.game");
+    EXPECT_EQ(th::UrlOpener::opened().back().url,
+              "https://play.google.com/store/apps/details?id=com.tidyholm.game");
     runFor(0.5);
     EXPECT_EQ(s().ratePanel->localScale(), th::Vec3(0.0f));
     for (int play = 9; play <= 12; ++play) EXPECT_FALSE(promptShownOnPlay()) << "play " << play;

@@ -17,7 +17,8 @@ protected:
         EXPECT_FALSE(s().controller->child(0)->activeSelf());
         EXPECT_FALSE(s().controller->child(1)->activeSelf());
         EXPECT_TRUE(s().controller->child(2)->activeSelf());
-        for (std::size_t i = 0; i < s().tools->childCount(); ++i) EXPECT_EQ(s().tools->child(i)->activeSelf(), i == 1);
+        for (std::size_t i = 0; i < s().tools->childCount(); ++i)
+            EXPECT_EQ(s().tools->child(i)->activeSelf(), i == 1);
         EXPECT_FALSE(s().bucketConfirm->activeSelf());
         EXPECT_FALSE(s().taskPointer->activeSelf());
     }
@@ -62,7 +63,8 @@ TEST_F(TutorialTest, FirstLaunchRunsTheIntroThenLookWalkAndTaskListSteps) {
     EXPECT_EQ(card->child(1)->position(), card->child(0)->position());
     EXPECT_EQ(card->child(3)->position(), card->child(2)->position());
     EXPECT_GT(firstText(card->child(3)->child(0))->color().a, 0.95f);
-    EXPECT_EQ(card->child(3)->child(2)->localScale(), th::Vec3(1.0f)) << "the control that starts play is revealed";
+    EXPECT_EQ(card->child(3)->child(2)->localScale(), th::Vec3(1.0f))
+        << "the control that starts play is revealed";
 
     c().play();
     EXPECT_FALSE(s().tutorialPanel->shown());
@@ -119,8 +121,10 @@ TEST_F(TutorialTest, TaskListButtonEndsTheTutorialAtAnyStep) {
 }
 
 TEST_F(TutorialTest, RoomLabelFollowsTheHouseName) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"My House", "Drawing Room"}, {"House 1", "Jrs Bedroom"}, {"House 2", "Bedroom 2"}, {"House 12", "Drawing Room"}};
+    const std::pair<const char*, const char*> cases[] = {{"My House", "Drawing Room"},
+                                                         {"House 1", "Jrs Bedroom"},
+                                                         {"House 2", "Bedroom 2"},
+                                                         {"House 12", "Drawing Room"}};
     launch();
     for (auto [house, room] : cases) {
         s().roomName->setActive(false);

@@ -317,8 +317,8 @@ TEST(HouseContent, EveryRoomIsReachableFromTheSharedStart) {
 // walkable spot of another room must meet a wall, floor, ceiling or shut door before any task: tasks are
 // never done through a wall. Eyes on a 20 cm grid aim at each task's centre and at points near its corners.
 template <class Walkable, class CellOf, class CentreOf>
-void expectNoTaskSeenThroughAWall(const House& h, float floorY, Walkable walkable, CellOf cellOf, CentreOf centreOf,
-                                  glm::ivec2 cells) {
+void expectNoTaskSeenThroughAWall(const House& h, float floorY, Walkable walkable, CellOf cellOf,
+                                  CentreOf centreOf, glm::ivec2 cells) {
     constexpr float kEye = 1.65f, kRay = 3.2f;  // the camera's height over the floor; the scene's ray length
     constexpr int kEvery = 4;                   // of the 5 cm cells
     std::vector<std::pair<Box, const Obj*>> seen;
@@ -345,13 +345,15 @@ void expectNoTaskSeenThroughAWall(const House& h, float floorY, Walkable walkabl
             Vec3 mid = (b.lo + b.hi) * 0.5f;
             std::vector<Vec3> aims{mid};
             for (int i = 0; i < 8; ++i)
-                aims.push_back(mid + 0.4f * (b.hi - b.lo) * Vec3((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1));
+                aims.push_back(mid + 0.4f * (b.hi - b.lo) *
+                                         Vec3((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1));
             glm::ivec2 c0 = glm::max(cellOf(b.lo - kRay), 0), c1 = glm::min(cellOf(b.hi + kRay), cells - 1);
             std::string through;
             for (int i = c0.x; i <= c1.x && through.empty(); i += kEvery)
                 for (int k = c0.y; k <= c1.y && through.empty(); k += kEvery) {
                     Vec2 p = centreOf(glm::ivec2(i, k));
-                    // In a room of its own: standing in a doorway the door is open, and both rooms are in view.
+                    // In a room of its own: standing in a doorway the door is open, and both rooms are in
+                    // view.
                     const Obj* room = h.roomAt({p.x, 1.0f, p.y});
                     if (!walkable(glm::ivec2(i, k)) || !room || room == t->parent) continue;
                     Vec3 eye{p.x, floorY + kEye, p.y};
@@ -370,7 +372,8 @@ void expectNoTaskSeenThroughAWall(const House& h, float floorY, Walkable walkabl
                             }
                         }
                         if (!blocked) {
-                            through = room->name() + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+                            through = room->name() + " at (" + std::to_string(p.x) + ", " +
+                                      std::to_string(p.y) + ")";
                             break;
                         }
                     }
@@ -398,14 +401,17 @@ TEST(HouseContent, EveryDoorwayAndTaskCanBeWalkedToFromTheStart) {
                 lo = glm::min(lo, b.lo), hi = glm::max(hi, b.hi);
                 continue;
             }
-            if (c->layer() == "Rooms" || c->comp("DoorScript") || c->tag() == "Door" || c->comp("trashBagScript"))
+            if (c->layer() == "Rooms" || c->comp("DoorScript") || c->tag() == "Door" ||
+                c->comp("trashBagScript"))
                 continue;
             if (b.hi.y <= start.position.y + kStep || b.lo.y >= start.position.y + kHeight) continue;
             solid.push_back(b);
         }
         ASSERT_LT(lo.x, hi.x) << "no floor";
         const int nx = int((hi.x - lo.x) / kCell) + 1, nz = int((hi.z - lo.z) / kCell) + 1;
-        auto cellOf = [&](Vec3 p) { return glm::ivec2(int((p.x - lo.x) / kCell), int((p.z - lo.z) / kCell)); };
+        auto cellOf = [&](Vec3 p) {
+            return glm::ivec2(int((p.x - lo.x) / kCell), int((p.z - lo.z) / kCell));
+        };
         auto centreOf = [&](glm::ivec2 c) {
             return Vec2(lo.x + (float(c.x) + 0.5f) * kCell, lo.z + (float(c.y) + 0.5f) * kCell);
         };
@@ -415,7 +421,9 @@ TEST(HouseContent, EveryDoorwayAndTaskCanBeWalkedToFromTheStart) {
         };
         enum : std::uint8_t { kOpen, kBlocked, kReached };
         std::vector<std::uint8_t> state(std::size_t(nx) * std::size_t(nz), kOpen);
-        auto at = [&](glm::ivec2 c) -> std::uint8_t& { return state[std::size_t(c.x) * std::size_t(nz) + std::size_t(c.y)]; };
+        auto at = [&](glm::ivec2 c) -> std::uint8_t& {
+            return state[std::size_t(c.x) * std::size_t(nz) + std::size_t(c.y)];
+        };
         for (int i = 0; i < nx; ++i)
             for (int k = 0; k < nz; ++k)
                 for (const Box& b : solid)
@@ -436,13 +444,14 @@ TEST(HouseContent, EveryDoorwayAndTaskCanBeWalkedToFromTheStart) {
         for (const Obj* space : h->with("DoorScript")) {
             Vec3 centre = space->at({0, 0, 0});
             glm::ivec2 c = cellOf(centre);
-            EXPECT_TRUE(inside(c) && at(c) == kReached)
-                << space->name() << " at (" << centre.x << ", " << centre.z << ") cannot be walked to from the start";
+            EXPECT_TRUE(inside(c) && at(c) == kReached) << space->name() << " at (" << centre.x << ", "
+                                                        << centre.z << ") cannot be walked to from the start";
         }
         for (const char* type : {"trashBagScript", "mouldScript", "plastingScript"})
             for (const Obj* t : h->with(type)) {
                 Box b = colliderBox(*t);
-                glm::ivec2 c0 = glm::max(cellOf(b.lo - kReach), 0), c1 = glm::min(cellOf(b.hi + kReach), glm::ivec2(nx, nz) - 1);
+                glm::ivec2 c0 = glm::max(cellOf(b.lo - kReach), 0),
+                           c1 = glm::min(cellOf(b.hi + kReach), glm::ivec2(nx, nz) - 1);
                 bool reached = false;
                 for (int i = c0.x; i <= c1.x && !reached; ++i)
                     for (int k = c0.y; k <= c1.y && !reached; ++k) {
@@ -452,8 +461,9 @@ TEST(HouseContent, EveryDoorwayAndTaskCanBeWalkedToFromTheStart) {
                     }
                 EXPECT_TRUE(reached) << t->parent->name() << "/" << t->name() << " is out of reach on foot";
             }
-        expectNoTaskSeenThroughAWall(*h, start.position.y, [&](glm::ivec2 c) { return at(c) == kReached; }, cellOf, centreOf,
-                                     glm::ivec2(nx, nz));
+        expectNoTaskSeenThroughAWall(
+            *h, start.position.y, [&](glm::ivec2 c) { return at(c) == kReached; }, cellOf, centreOf,
+            glm::ivec2(nx, nz));
     }
 }
 

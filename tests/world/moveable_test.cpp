@@ -68,8 +68,10 @@ TEST_F(WorldTest, PickUpPutsAGreenSolidGhostExactlyWhereTheItemStood) {
     EXPECT_EQ(GlobalValues::originalObject.get(), it);
     // Green throughout: the state colour on the first material, the rest of the copy wearing it too.
     EXPECT_EQ(colour(g), moveableScript::kFree);
-    for (auto* r : g->getComponentsInChildren<th::MeshRenderer>()) EXPECT_EQ(r->material().color, moveableScript::kFree);
-    for (auto* r : it->getComponentsInChildren<th::MeshRenderer>(true)) EXPECT_NE(r->material().color, moveableScript::kFree);
+    for (auto* r : g->getComponentsInChildren<th::MeshRenderer>())
+        EXPECT_EQ(r->material().color, moveableScript::kFree);
+    for (auto* r : it->getComponentsInChildren<th::MeshRenderer>(true))
+        EXPECT_NE(r->material().color, moveableScript::kFree);
     EXPECT_FALSE(g->getComponent<th::BoxCollider>()->isTrigger);
     auto* body = g->getComponent<th::Rigidbody>();
     EXPECT_FLOAT_EQ(body->mass, 1);
@@ -100,12 +102,12 @@ TEST_F(WorldTest, TheGhostFollowsTheLookRotationWithOneFingerAndKeepsItsVelocity
         int fingers;
         Vec3 velocity;
     } steps[] = {
-        {{1, 0}, 1, {5.9f, 0, 0}},          // dragging up pushes it away
-        {{-3, 0}, 1, {-5.9f, 0, 0}},        // clamped to a full step
-        {{0, 0.5f}, 1, {0, 0, -2.95f}},     // sideways, at half speed
-        {{1, 1}, 0, {0, 0, -2.95f}},        // no finger: the last velocity stays
-        {{1, 1}, 2, {0, 0, -2.95f}},        // two fingers: likewise
-        {{0, 0}, 1, {0, 0, 0}},             // a still view stops it
+        {{1, 0}, 1, {5.9f, 0, 0}},       // dragging up pushes it away
+        {{-3, 0}, 1, {-5.9f, 0, 0}},     // clamped to a full step
+        {{0, 0.5f}, 1, {0, 0, -2.95f}},  // sideways, at half speed
+        {{1, 1}, 0, {0, 0, -2.95f}},     // no finger: the last velocity stays
+        {{1, 1}, 2, {0, 0, -2.95f}},     // two fingers: likewise
+        {{0, 0}, 1, {0, 0, 0}},          // a still view stops it
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "look " << s.look.x << ", " << s.look.y << " with " << s.fingers);

@@ -25,8 +25,11 @@ TEST_F(WorldTest, ABoughtBucketIsPlacedByTheViewAfterLandingUntilATap) {
     EXPECT_FALSE(c->toolsPanel->activeSelf());
 
     // Steered in every frame, with or without fingers, flat over the floor.
-    const std::pair<th::Vec2, Vec3> steps[] = {
-        {{1, 0}, {0, 0, 2.5f}}, {{0.4f, 0}, {0, 0, 1}}, {{0, -2}, {-2.5f, 0, 0}}, {{0, 0}, {0, 0, 0}}, {{0.2f, 0.2f}, {0.5f, 0, 0.5f}}};
+    const std::pair<th::Vec2, Vec3> steps[] = {{{1, 0}, {0, 0, 2.5f}},
+                                               {{0.4f, 0}, {0, 0, 1}},
+                                               {{0, -2}, {-2.5f, 0, 0}},
+                                               {{0, 0}, {0, 0, 0}},
+                                               {{0.2f, 0.2f}, {0.5f, 0, 0.5f}}};
     for (auto& [look, velocity] : steps) {
         game::setLookRotation(look);
         frame();
@@ -85,12 +88,9 @@ TEST_F(WorldTest, ABoughtBucketAppearsInViewClearOfThePlayerOrIsRefused) {
         bool facingWall;
         bool bought;
     } cases[] = {
-        {"looking ahead", 0, false, true},
-        {"looking down at the floor", 75, false, true},
-        {"looking straight down", 89, false, true},
-        {"looking up", -60, false, true},
-        {"a wall 0.35 m ahead", 0, true, false},
-        {"a wall 0.35 m ahead, looking down", 75, true, false},
+        {"looking ahead", 0, false, true},          {"looking down at the floor", 75, false, true},
+        {"looking straight down", 89, false, true}, {"looking up", -60, false, true},
+        {"a wall 0.35 m ahead", 0, true, false},    {"a wall 0.35 m ahead, looking down", 75, true, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

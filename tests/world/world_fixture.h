@@ -149,7 +149,9 @@ protected:
         physics.syncTransforms();
     }
 
-    bool prompting(const std::string& s) const { return c->text->text() == s && c->actionCall_textPanel->activeSelf(); }
+    bool prompting(const std::string& s) const {
+        return c->text->text() == s && c->actionCall_textPanel->activeSelf();
+    }
 
     // A moveable item: a box collider and a rigid body on the item itself, two coloured parts below it.
     Node* item(const char* name, Vec3 pos, Vec3 size = {1, 0.8f, 1}, float yaw = 0, Node* room = nullptr) {
@@ -227,7 +229,9 @@ protected:
     void fingerDown(int id = 0) { input.feedTouch(id, th::Touch::Phase::Began, {640.0f + 50 * id, 360}); }
     void fingerUp(int id = 0) { input.feedTouch(id, th::Touch::Phase::Ended, {640.0f + 50 * id, 360}); }
 
-    static game::moveableScript* script(Node* n) { return n ? n->getComponent<game::moveableScript>() : nullptr; }
+    static game::moveableScript* script(Node* n) {
+        return n ? n->getComponent<game::moveableScript>() : nullptr;
+    }
     static th::Color colour(Node* n) { return script(n)->material()->color; }
     static bool triggers(Node* n) {
         for (auto* b : n->getComponents<th::BoxCollider>())

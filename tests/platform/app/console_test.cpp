@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "platform/app/app.h"
 #include "platform/core/log.h"
@@ -47,7 +47,8 @@ public:
 };
 
 struct ConsoleTest : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("th_console_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("th_console_" + std::to_string(::getpid()));
     void SetUp() override {
         registerType<Label>();
         registerEngineTypes();
@@ -55,8 +56,10 @@ struct ConsoleTest : ::testing::Test {
         Log::setEcho(false);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "content/scenes");
-        write("content/project.json", R"({ "layers": { "8": "Objects" }, "scenes": ["Start", "SampleScene"] })");
-        write("content/scenes/Start.json", R"({ "objects": [ { "name": "Home", "components": [ { "type": "NextScene" } ] } ] })");
+        write("content/project.json",
+              R"({ "layers": { "8": "Objects" }, "scenes": ["Start", "SampleScene"] })");
+        write("content/scenes/Start.json",
+              R"({ "objects": [ { "name": "Home", "components": [ { "type": "NextScene" } ] } ] })");
         write("content/scenes/SampleScene.json", R"({ "objects": [
             { "name": "Canvas", "children": [
                 { "name": "Title", "tag": "Banner", "components": [ { "type": "Label", "text": "Tidy Holm" } ] },
@@ -102,15 +105,19 @@ TEST_F(ConsoleTest, SelectorsAndPrintFormat) {
                   "print type:Label#1\n",
                   out),
               0);
-    EXPECT_EQ(out,
-              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) rot=(0, 0, 0) "
-              "local-pos=(1.5, -2, 0.25) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Two\"\n"
-              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) rot=(0, 0, 0) "
-              "local-pos=(1.5, -2, 0.25) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Two\"\n"
-              "/Canvas/Title name=\"Title\" tag=\"Banner\" layer=0 active=1 shown=1 pos=(0, 0, 0) rot=(0, 0, 0) "
-              "local-pos=(0, 0, 0) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Tidy Holm\"\n"
-              "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) rot=(0, 0, 0) "
-              "local-pos=(1.5, -2, 0.25) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Two\"\n");
+    EXPECT_EQ(
+        out,
+        "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) rot=(0, "
+        "0, 0) "
+        "local-pos=(1.5, -2, 0.25) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Two\"\n"
+        "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) rot=(0, "
+        "0, 0) "
+        "local-pos=(1.5, -2, 0.25) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Two\"\n"
+        "/Canvas/Title name=\"Title\" tag=\"Banner\" layer=0 active=1 shown=1 pos=(0, 0, 0) rot=(0, 0, 0) "
+        "local-pos=(0, 0, 0) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Tidy Holm\"\n"
+        "/Canvas/Second name=\"Second\" tag=\"Banner\" layer=8 active=1 shown=1 pos=(1.5, -2, 0.25) rot=(0, "
+        "0, 0) "
+        "local-pos=(1.5, -2, 0.25) local-rot=(0, 0, 0) scale=(1, 1, 1) text=\"Two\"\n");
 }
 
 // A path finds the live object before an inactive one of the same path (a house before its template);
@@ -134,18 +141,19 @@ TEST_F(ConsoleTest, LivePathsPosesAndEnabledFlags) {
                   "expect-field /Canvas/Second Label hits 2 ~1\n",
                   out),
               1);
-    EXPECT_EQ(out,
-              "/House/Room name=\"Room\" tag=\"Untagged\" layer=0 active=1 shown=1 pos=(10, 2, -1.0000001) "
-              "rot=(0, 90, 30) local-pos=(1, 2, 0) local-rot=(0, 0, 30) scale=(2, 2, 2) text=\"\"\n"
-              "/House/Room name=\"Room\" tag=\"Untagged\" layer=0 active=1 shown=0 pos=(0, 0, 0) rot=(0, 0, 0) "
-              "local-pos=(0, 0, 0) local-rot=(0, 0, 0) scale=(1, 1, 1)\n"
-              "Label.enabled = false\n"
-              "Label.enabled = true\n"
-              "FAIL line 11: /House/Room pos is (10, 2, -1.0000001), expected (10, 2, -1.5) within 0.1\n"
-              "FAIL line 12: /House/Room rot is (0, 90, 30), expected (0, 90, 0) within 1\n"
-              "FAIL line 13: /House/Room scale is (2, 2, 2), expected (2, 2, 2.1) within 0.01\n"
-              "FAIL line 14: /Canvas/Title Label.enabled is true, expected false\n"
-              "FAIL line 15: Label.hits is 0, expected 2 within 1\n");
+    EXPECT_EQ(
+        out,
+        "/House/Room name=\"Room\" tag=\"Untagged\" layer=0 active=1 shown=1 pos=(10, 2, -1.0000001) "
+        "rot=(0, 90, 30) local-pos=(1, 2, 0) local-rot=(0, 0, 30) scale=(2, 2, 2) text=\"\"\n"
+        "/House/Room name=\"Room\" tag=\"Untagged\" layer=0 active=1 shown=0 pos=(0, 0, 0) rot=(0, 0, 0) "
+        "local-pos=(0, 0, 0) local-rot=(0, 0, 0) scale=(1, 1, 1)\n"
+        "Label.enabled = false\n"
+        "Label.enabled = true\n"
+        "FAIL line 11: /House/Room pos is (10, 2, -1.0000001), expected (10, 2, -1.5) within 0.1\n"
+        "FAIL line 12: /House/Room rot is (0, 90, 30), expected (0, 90, 0) within 1\n"
+        "FAIL line 13: /House/Room scale is (2, 2, 2), expected (2, 2, 2.1) within 0.01\n"
+        "FAIL line 14: /Canvas/Title Label.enabled is true, expected false\n"
+        "FAIL line 15: Label.hits is 0, expected 2 within 1\n");
 }
 
 // Every sound started is recorded, heard or muted (its source switched off); `sounds` lists those since
@@ -234,7 +242,8 @@ TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
         {"frames\n", "ERROR line 1: usage: frames N\n"},
         {"\n# a comment\nprint /Nowhere\n", "ERROR line 3: no object matches /Nowhere\n"},
         {"print \"/Canvas\n", "ERROR line 1: unclosed quote\n"},
-        {"frames 20\ncall /Canvas/Title Fly\nprint /Canvas\n", "ERROR line 2: /Canvas/Title has no method Fly\n"},
+        {"frames 20\ncall /Canvas/Title Fly\nprint /Canvas\n",
+         "ERROR line 2: /Canvas/Title has no method Fly\n"},
         {"key tap NoSuchKey\n", "ERROR line 1: unknown key NoSuchKey\n"},
         {"walk-to 1\n", "ERROR line 1: usage: walk-to X Z [SECONDS]\n"},
         {"walk-to 1 2\n", "ERROR line 1: walk-to: no object tagged Player\n"},
@@ -247,7 +256,8 @@ TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
          "ERROR line 2: expect-field takes a tolerance as ~TOL, e.g. ~0.01\n"},
         {"frames 20\nexpect-field /Canvas/Title Label hits \"(1, 2)\" ~1\n",
          "ERROR line 2: expected value (1, 2) does not read as 1 number(s)\n"},
-        {"frames 20\nexpect-enabled /Canvas/Title Label yes\n", "ERROR line 2: expect-enabled takes true or false\n"},
+        {"frames 20\nexpect-enabled /Canvas/Title Label yes\n",
+         "ERROR line 2: expect-enabled takes true or false\n"},
         {"frames 20\nfield - Label enabled\n", "ERROR line 2: Label.enabled is not static: give an object\n"},
         {"print /#18446744073709551616\n", "ERROR line 1: no object matches /#18446744073709551616\n"},
         // Runs too long to be meant, asked by a typo, stop at once; a byte-order mark is no command.
@@ -255,7 +265,9 @@ TEST_F(ConsoleTest, ScriptErrorsStopWithTheirLineAndExitTwo) {
         {"frames 4294967301\n", "ERROR line 1: frames takes at most 1000000\n"},
         {"drag 1 1 2 2 1e30\n", "ERROR line 1: drag takes at most 3600 seconds\n"},
         {"walk-to 1 2 5000\n", "ERROR line 1: walk-to takes at most 3600 seconds\n"},
-        {"\xEF\xBB\xBF" "frames 1\nbogus\n", "ERROR line 2: unknown command bogus\n"},
+        {"\xEF\xBB\xBF"
+         "frames 1\nbogus\n",
+         "ERROR line 2: unknown command bogus\n"},
     };
     for (auto& [script, expected] : cases) {
         std::string out;
@@ -290,7 +302,8 @@ TEST_F(ConsoleTest, PressesReachOnlyWhatAFingerWould) {
     const std::pair<const char*, const char*> cases[] = {
         {"frames 20\npress /UI/Free\n", ""},
         {"frames 20\npress /UI/Open\n", "ERROR line 2: /UI/Open is covered at its centre by /UI/Sheet\n"},
-        {"frames 20\npress /UI/Open/Label\n", "ERROR line 2: /UI/Open/Label is covered at its centre by /UI/Sheet\n"},
+        {"frames 20\npress /UI/Open/Label\n",
+         "ERROR line 2: /UI/Open/Label is covered at its centre by /UI/Sheet\n"},
         {"frames 20\npress /UI/List/View/Rows/Near\n", ""},
         {"frames 20\npress /UI/List/View/Rows/Far\n",
          "ERROR line 2: /UI/List/View/Rows/Far is clipped out of its scroll view /UI/List/View\n"},
@@ -303,7 +316,8 @@ TEST_F(ConsoleTest, PressesReachOnlyWhatAFingerWould) {
 }
 
 TEST_F(ConsoleTest, ABadSceneIsAnError) {
-    write("content/scenes/SampleScene.json", R"({ "objects": [ { "name": "X", "components": [ { "type": "Nope" } ] } ] })");
+    write("content/scenes/SampleScene.json",
+          R"({ "objects": [ { "name": "X", "components": [ { "type": "Nope" } ] } ] })");
     std::string out;
     EXPECT_EQ(run("frames 30\n", out), 2);
     EXPECT_NE(out.find("ERROR scene: "), std::string::npos);
@@ -331,7 +345,8 @@ TEST(ConsoleCommands, TheManualListsExactlyTheCommandTable) {
 // The real binary: the same script, seed and data folder give the same output byte for byte, and the
 // store survives a quit while a crash loses only what was not committed.
 std::string runBinary(const std::string& args, int& status, bool withErrors = false) {
-    std::string cmd = std::string(TH_TIDYHOLM_BIN) + " --headless " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+    std::string cmd =
+        std::string(TH_TIDYHOLM_BIN) + " --headless " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     std::array<char, 4096> buf;
@@ -374,19 +389,24 @@ TEST(ConsoleBinary, DeterministicAndDurable) {
     auto dir = std::filesystem::temp_directory_path() / ("th_console_bin_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "a.txt") << "frames 30\nstore-set Amount int 7\nstore Amount\nfield - GlobalValues isGameRestart\n";
+    std::ofstream(dir / "a.txt")
+        << "frames 30\nstore-set Amount int 7\nstore Amount\nfield - GlobalValues isGameRestart\n";
     std::ofstream(dir / "b.txt") << "store Amount\nstore-set Late int 1\nframes 1\ncrash\n";
     std::ofstream(dir / "c.txt") << "store Amount\nstore Late\n";
     int s1, s2, s3, s4;
-    std::string a1 = runBinary("--seed 5 --data-dir " + (dir / "d1").string() + " --script " + (dir / "a.txt").string(), s1);
-    std::string a2 = runBinary("--seed 5 --data-dir " + (dir / "d2").string() + " --script " + (dir / "a.txt").string(), s2);
+    std::string a1 = runBinary(
+        "--seed 5 --data-dir " + (dir / "d1").string() + " --script " + (dir / "a.txt").string(), s1);
+    std::string a2 = runBinary(
+        "--seed 5 --data-dir " + (dir / "d2").string() + " --script " + (dir / "a.txt").string(), s2);
     EXPECT_EQ(s1, 0);
     EXPECT_EQ(a1, a2);
     EXPECT_EQ(a1, "Amount = int 7\nGlobalValues.isGameRestart = false\n");
-    std::string b = runBinary("--data-dir " + (dir / "d1").string() + " --script " + (dir / "b.txt").string(), s3);
+    std::string b =
+        runBinary("--data-dir " + (dir / "d1").string() + " --script " + (dir / "b.txt").string(), s3);
     EXPECT_EQ(b, "Amount = int 7\n");
     EXPECT_EQ(s3, 128 + SIGKILL);
-    std::string c = runBinary("--data-dir " + (dir / "d1").string() + " --script " + (dir / "c.txt").string(), s4);
+    std::string c =
+        runBinary("--data-dir " + (dir / "d1").string() + " --script " + (dir / "c.txt").string(), s4);
     EXPECT_EQ(c, "Amount = int 7\nLate = missing\n");  // "Late" was never committed
     std::filesystem::remove_all(dir);
 }

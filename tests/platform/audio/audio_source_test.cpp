@@ -15,7 +15,7 @@ namespace {
 constexpr double kDt = 1.0 / 60.0;
 
 class AudioSourceTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Log::setEcho(false);
         Log::clear();

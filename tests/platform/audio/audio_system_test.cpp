@@ -16,7 +16,7 @@ namespace th {
 namespace {
 
 class AudioSystemTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Log::setEcho(false);
         Log::clear();

@@ -1,5 +1,7 @@
 // The printf-based number text (the browser build's) must give what std::to_chars / from_chars give,
 // or console output and saved fields would differ between the desktop and the browser.
+#include "platform/core/float_text.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,8 +11,6 @@
 #include <limits>
 #include <random>
 #include <string>
-
-#include "platform/core/float_text.h"
 
 namespace {
 
@@ -22,9 +22,27 @@ std::string viaStd(T v) {
 }
 
 TEST(FloatText, PortableShortestMatchesToCharsOnEdgesAndRandomBits) {
-    for (float v : {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 2.5f, 10.0f, 100000.0f, 123456.0f, 1e7f, 1e-4f, 1.5e-5f,
-                    0.0001f, 3.4028235e38f, 1e-45f, 1.17549435e-38f, 0.3f, 16777216.0f, 16777217.0f,
-                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
+    for (float v : {0.0f,
+                    -0.0f,
+                    1.0f,
+                    -1.0f,
+                    0.1f,
+                    2.5f,
+                    10.0f,
+                    100000.0f,
+                    123456.0f,
+                    1e7f,
+                    1e-4f,
+                    1.5e-5f,
+                    0.0001f,
+                    3.4028235e38f,
+                    1e-45f,
+                    1.17549435e-38f,
+                    0.3f,
+                    16777216.0f,
+                    16777217.0f,
+                    std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()})
         EXPECT_EQ(th::portableShortestText(v), viaStd(v)) << viaStd(v);
     std::mt19937 rng(7);
     for (int i = 0; i < 200000; ++i) {
@@ -43,8 +61,9 @@ TEST(FloatText, PortableShortestMatchesToCharsOnEdgesAndRandomBits) {
 }
 
 TEST(FloatText, PortableParseAcceptsWhatFromCharsAccepts) {
-    for (const char* s : {"1", "-2.5", "0.125", "1e3", "1E-3", ".5", "5.", "inf", "-inf", "nan", "+1", " 1", "1 ",
-                          "0x10", "", "-", "1e", "abc", "1e40", "3.4028235e38", "1e-50", "1e-45", "1e-39"}) {
+    for (const char* s :
+         {"1",  "-2.5", "0.125", "1e3", "1E-3", ".5",  "5.",   "inf",          "-inf",  "nan",   "+1",   " 1",
+          "1 ", "0x10", "",      "-",   "1e",   "abc", "1e40", "3.4028235e38", "1e-50", "1e-45", "1e-39"}) {
         std::string text = s;
         float a = 0, b = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), a);

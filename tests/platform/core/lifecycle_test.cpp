@@ -55,7 +55,8 @@ TEST(Lifecycle, FrameHooksReachInheritedAndUndescribedOverrides) {
     w.frame(step);
     late->setEnabled(true);
     w.frame(step);
-    EXPECT_EQ(ev, (std::vector<std::string>{"l:disable", "u:fixed", "l:enable", "u:fixed", "l:update", "l:late"}));
+    EXPECT_EQ(
+        ev, (std::vector<std::string>{"l:disable", "u:fixed", "l:enable", "u:fixed", "l:update", "l:late"}));
 }
 
 TEST(Lifecycle, HooksRunInOrderAndStartPrecedesFirstUpdate) {

@@ -15,8 +15,8 @@ public:
     int counter = 0;
     float lastFloat = 0;
     Ref<Node> lastObject;
-    Ref<Node> target;          // reflected reference
-    Ref<Probe> buddy;          // reflected component reference
+    Ref<Node> target;  // reflected reference
+    Ref<Probe> buddy;  // reflected component reference
     std::vector<Ref<Node>> list;
 
     void awake() override { log("awake"); }
@@ -26,7 +26,10 @@ public:
     void onDisable() override { log("disable"); }
     void onDestroy() override { log("destroy"); }
 
-    void bump() { ++counter; log("bump@" + std::to_string(world().time().frameCount)); }
+    void bump() {
+        ++counter;
+        log("bump@" + std::to_string(world().time().frameCount));
+    }
     void setFloat(float f) { lastFloat = f; }
     void take(Node* n) { lastObject = n; }
     Routine waitTwice() {

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "platform/core/log.h"
-#include "platform/render/png.h"
 #include "platform/core/ui_space.h"
+#include "platform/render/png.h"
 #include "temp_folder.h"
 
 namespace th::test {

@@ -259,8 +259,8 @@ TEST_F(RenderTest, MovingCastersRedrawOnlyTheirPartOfTheShadowMap) {
         if (step > 1) {
             EXPECT_LT(st.shadowTexelsCopied, size * size / 50) << step;
         }
-        EXPECT_LT(floorAt(img, -2, 1.0f), lit * 0.7) << step;  // the still box's shadow stays
-        EXPECT_LT(floorAt(img, x, 1.0f), lit * 0.7) << step;   // the mover's follows it
+        EXPECT_LT(floorAt(img, -2, 1.0f), lit * 0.7) << step;       // the still box's shadow stays
+        EXPECT_LT(floorAt(img, x, 1.0f), lit * 0.7) << step;        // the mover's follows it
         EXPECT_NEAR(floorAt(img, x - 0.9f, 1.0f), lit, 2) << step;  // and is gone where it was
     }
     // Standing still again: it joins the still part once, then nothing is redrawn.
@@ -425,7 +425,7 @@ TEST_F(RenderTest, RenderScaleDrawsTheViewSmallerAndTheUiAtFullResolution) {
     Image half = frame();
     EXPECT_EQ(renderer_->renderScaleInUse(), 0.5f);
     EXPECT_TRUE(near(pixel(half, kW / 2, kH / 2), pixel(full, kW / 2, kH / 2), 2));  // the box
-    EXPECT_TRUE(near(pixel(half, 5, 5), {51, 102, 153}, 1));                       // the background
+    EXPECT_TRUE(near(pixel(half, 5, 5), {51, 102, 153}, 1));                         // the background
     for (int y = 130; y < 600; y += 37) {  // the line: as sharp as at full scale
         EXPECT_TRUE(near(pixel(half, 301, kH - y), {255, 255, 255}, 1)) << y;
         EXPECT_TRUE(near(pixel(half, 300, kH - y), pixel(full, 300, kH - y), 1)) << y;
@@ -442,7 +442,7 @@ TEST_F(RenderTest, RenderScaleDrawsTheViewSmallerAndTheUiAtFullResolution) {
     EXPECT_EQ(run(5, 1.0 / 20), 1.0f);    // a short hitch changes nothing
     EXPECT_EQ(run(30, 1.0 / 20), 0.75f);  // slow frames: a step down
     EXPECT_EQ(run(30, 1.0 / 20), 0.5f);
-    EXPECT_EQ(run(60, 1.0 / 20), 0.5f);   // never below half
+    EXPECT_EQ(run(60, 1.0 / 20), 0.5f);    // never below half
     EXPECT_EQ(run(200, 1.0 / 60), 0.75f);  // quick again: a step up
     rs.autoRenderScale = false;
     EXPECT_EQ(run(1, 1.0 / 60), 1.0f);

@@ -1,8 +1,8 @@
+#include "platform/scene/scene_files.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
-
-#include "platform/scene/scene_files.h"
 
 namespace th {
 namespace {
@@ -35,7 +35,8 @@ TH_DEFINE_TYPE(Holder) {
 }
 
 struct SceneFilesTest : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("th_scene_test_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("th_scene_test_" + std::to_string(::getpid()));
     World world;
     SceneFiles files{dir};
     void SetUp() override {
@@ -106,7 +107,8 @@ TEST_F(SceneFilesTest, BadFilesAreRefusedWholeWithFilePathAndField) {
          "Bad.json: /A: Holder.peer: /B has no Holder"},
         {R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "names": ["x", 2] } ] } ] })",
          "Bad.json: /A: Holder.names: [1]: expected a string"},
-        {R"({ "objects": [ { "name": "A", "prefab": "prefabs/Missing" } ] })", "Missing.json: cannot read the file"},
+        {R"({ "objects": [ { "name": "A", "prefab": "prefabs/Missing" } ] })",
+         "Missing.json: cannot read the file"},
         {R"({ "objects": [ { "name": "A", "layer": "Nowhere" } ] })", "Bad.json: /A: layer: unknown layer"},
     };
     for (const auto& c : cases) {

@@ -9,7 +9,7 @@ namespace th {
 namespace {
 
 class AdSettingsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Log::setEcho(false);
         Log::clear();

@@ -11,7 +11,7 @@ namespace {
 
 // Records every event of the watched ads as "frame name event".
 class Trace {
-  public:
+public:
     explicit Trace(AdNetwork& net) : net_(net) {}
 
     void watch(Ad& ad, const std::string& name) {
@@ -39,7 +39,7 @@ class Trace {
     }
     std::vector<std::string> take() { return std::exchange(events_, {}); }
 
-  private:
+private:
     void add(const std::string& name, const std::string& what) {
         events_.push_back(std::to_string(frame_) + " " + name + " " + what);
     }

@@ -21,7 +21,7 @@ std::string readAll(const std::filesystem::path& p) {
 }
 
 class ShareTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Log::setEcho(false);
         Log::clear();

@@ -10,7 +10,7 @@
 namespace th::test {
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "th-test-XXXXXX").string();
         if (mkdtemp(tmpl.data())) path_ = tmpl;
@@ -33,13 +33,13 @@ class TempDir {
         return full;
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 // Sets an environment variable for one scope and restores the previous value afterwards.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = getenv(name)) old_ = old, had_ = true;
         if (value)
@@ -56,7 +56,7 @@ class ScopedEnv {
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-  private:
+private:
     std::string name_, old_;
     bool had_ = false;
 };

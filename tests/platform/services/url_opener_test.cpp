@@ -14,7 +14,7 @@ namespace th {
 namespace {
 
 class UrlOpenerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Log::setEcho(false);
         Log::clear();

@@ -48,8 +48,8 @@ class ExclusiveHolder {
 public:
     explicit ExclusiveHolder(const fs::path& file) {
         sqlite3_open(file.c_str(), &db_);
-        sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; SELECT count(*) FROM kv", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT; SELECT count(*) FROM kv",
+                     nullptr, nullptr, nullptr);
     }
     ~ExclusiveHolder() { release(); }
     void release() {
@@ -124,7 +124,8 @@ void asPlainUser(Body body) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed (status " << status << ")";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child's checks failed (status " << status << ")";
 }
 
 TEST_F(StoreAccess, AReadOnlyFolderOpensTheSaveReadOnlyWithANotice) {
@@ -135,7 +136,8 @@ TEST_F(StoreAccess, AReadOnlyFolderOpensTheSaveReadOnlyWithANotice) {
         Store store = Store::open(file);
         EXPECT_EQ(store.getInt("TotalTaskDoneMy House-1"), 9);
         EXPECT_EQ(store.getString("Email Body0"), "Ann/Hi/Come over");
-        EXPECT_EQ(store.notice(), "Your progress cannot be saved: the data folder is read-only. The game keeps trying.");
+        EXPECT_EQ(store.notice(),
+                  "Your progress cannot be saved: the data folder is read-only. The game keeps trying.");
         store.setInt("Sound", 0);
         EXPECT_FALSE(store.commit());
     });

@@ -27,7 +27,9 @@ constexpr int kKeys = 400;
 
 std::string keyOf(int i) { return "key" + std::to_string(i); }
 // Every value differs, so a value read back under the wrong key or changed shows.
-std::string valueOf(int i) { return std::to_string(i) + ":" + std::string(300, static_cast<char>('a' + i % 26)); }
+std::string valueOf(int i) {
+    return std::to_string(i) + ":" + std::string(300, static_cast<char>('a' + i % 26));
+}
 
 // A save of the game's own making with enough rows to span many pages.
 void writeRealSave(const fs::path& file) {
@@ -49,7 +51,8 @@ void flipInsideAValue(const fs::path& file) {
     const std::string bytes = readBytes(file);
     const auto at = bytes.find("137:" + std::string(20, static_cast<char>('a' + 137 % 26)));
     ASSERT_NE(at, std::string::npos);
-    overwrite(file, static_cast<std::streamoff>(at + 10), std::string(1, static_cast<char>(bytes[at + 10] ^ 0x04)));
+    overwrite(file, static_cast<std::streamoff>(at + 10),
+              std::string(1, static_cast<char>(bytes[at + 10] ^ 0x04)));
 }
 
 enum class Kept { None, Some, AllButOne, All };
@@ -61,7 +64,12 @@ struct Damage {
 };
 
 const Damage kDamages[] = {
-    {"truncated", [](const fs::path& f) { writeRealSave(f); fs::resize_file(f, fs::file_size(f) / 2); }, Kept::Some},
+    {"truncated",
+     [](const fs::path& f) {
+         writeRealSave(f);
+         fs::resize_file(f, fs::file_size(f) / 2);
+     },
+     Kept::Some},
     {"garbage",
      [](const fs::path& f) {
          std::string bytes(8192, '\0');
@@ -74,7 +82,8 @@ const Damage kDamages[] = {
     {"damaged page header",
      [](const fs::path& f) {
          writeRealSave(f);
-         overwrite(f, std::streamoff{4096} * 3, std::string(64, '\xA5'));  // a page in the middle of the table
+         overwrite(f, std::streamoff{4096} * 3,
+                   std::string(64, '\xA5'));  // a page in the middle of the table
      },
      Kept::Some},
     {"header byte 47 (schema format)",
@@ -93,7 +102,9 @@ const Damage kDamages[] = {
     {"another program's kv table", [](const fs::path& f) { execOn(f, "CREATE TABLE kv(a, b)"); }, Kept::None},
     {"kv is a view",
      [](const fs::path& f) {
-         execOn(f, "CREATE TABLE t(x); CREATE VIEW kv AS SELECT 'Amount' AS key, 1 AS kind, 5 AS ival, NULL AS sval");
+         execOn(f,
+                "CREATE TABLE t(x); CREATE VIEW kv AS SELECT 'Amount' AS key, 1 AS kind, 5 AS ival, NULL AS "
+                "sval");
      },
      Kept::None},
     {"a trigger that refuses writes (a later version's file)",
@@ -152,10 +163,18 @@ TEST_F(StoreDamage, EveryKindOfDamageIsSetAsideAndTheSoundRowsKept) {
         }
         const std::size_t all = kKeys + 1;
         switch (c.kept) {
-            case Kept::None: EXPECT_TRUE(keys.empty()) << keys.size(); break;
-            case Kept::Some: EXPECT_TRUE(!keys.empty() && keys.size() < all) << keys.size(); break;
-            case Kept::AllButOne: EXPECT_EQ(keys.size(), all - 1); break;
-            case Kept::All: EXPECT_EQ(keys.size(), all); break;
+            case Kept::None:
+                EXPECT_TRUE(keys.empty()) << keys.size();
+                break;
+            case Kept::Some:
+                EXPECT_TRUE(!keys.empty() && keys.size() < all) << keys.size();
+                break;
+            case Kept::AllButOne:
+                EXPECT_EQ(keys.size(), all - 1);
+                break;
+            case Kept::All:
+                EXPECT_EQ(keys.size(), all);
+                break;
         }
 
         std::vector<fs::path> aside;
@@ -173,7 +192,8 @@ TEST_F(StoreDamage, EveryKindOfDamageIsSetAsideAndTheSoundRowsKept) {
         const std::string logged = warnings();
         EXPECT_NE(logged.find(file.string() + " "), std::string::npos) << logged;
         EXPECT_NE(logged.find(aside[0].string()), std::string::npos) << logged;
-        EXPECT_EQ(logged.find("lost") != std::string::npos, c.kept == Kept::Some || c.kept == Kept::AllButOne) << logged;
+        EXPECT_EQ(logged.find("lost") != std::string::npos, c.kept == Kept::Some || c.kept == Kept::AllButOne)
+            << logged;
         if (c.kept == Kept::AllButOne && std::string(c.name).starts_with("a bit")) {
             EXPECT_NE(logged.find("\"key137\""), std::string::npos) << "the lost key is named: " << logged;
         }
@@ -230,10 +250,11 @@ TEST_F(StoreDamage, ARandomBitFlipNeverReadsAsAChangedValue) {
 TEST_F(StoreDamage, AFileOfAnEarlierBuildGetsChecksumsAndKeepsItsValues) {
     testing::ScratchDir dir;
     const fs::path file = dir / "save.db";
-    execOn(file,
-           "PRAGMA journal_mode=WAL;"
-           "CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT) WITHOUT ROWID;"
-           "INSERT INTO kv VALUES('Amount', 1, 120, NULL), ('Email Body0', 2, NULL, 'Ann/Hi/Come over');");
+    execOn(
+        file,
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT) WITHOUT ROWID;"
+        "INSERT INTO kv VALUES('Amount', 1, 120, NULL), ('Email Body0', 2, NULL, 'Ann/Hi/Come over');");
     {
         Store store = Store::open(file);
         EXPECT_EQ(store.getInt("Amount"), 120);
@@ -252,9 +273,11 @@ TEST_F(StoreDamage, AFileOfAnEarlierBuildGetsChecksumsAndKeepsItsValues) {
 TEST_F(StoreDamage, IntegersBeyond32BitsAreClampedWithALogLine) {
     testing::ScratchDir dir;
     const fs::path file = dir / "save.db";
-    execOn(file,
-           "CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT) WITHOUT ROWID;"
-           "INSERT INTO kv VALUES('big', 1, 4294967301, NULL), ('small', 1, -9000000000, NULL), ('ok', 1, 7, NULL)");
+    execOn(
+        file,
+        "CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ival INTEGER, sval TEXT) WITHOUT ROWID;"
+        "INSERT INTO kv VALUES('big', 1, 4294967301, NULL), ('small', 1, -9000000000, NULL), ('ok', 1, 7, "
+        "NULL)");
     Store store = Store::open(file);
     EXPECT_EQ(store.getInt("big"), 2147483647);
     EXPECT_EQ(store.getInt("small"), -2147483647 - 1);
@@ -271,7 +294,8 @@ TEST_F(StoreDamage, ForeignCompanionFilesAreSetAsideUnread) {
         const char* suffix;
         const char* tag;
     };
-    const Case cases[] = {{"stale log", "-wal", "-wal.stale-"}, {"foreign journal", "-journal", "-journal.foreign-"}};
+    const Case cases[] = {{"stale log", "-wal", "-wal.stale-"},
+                          {"foreign journal", "-journal", "-journal.foreign-"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::ScratchDir dir;

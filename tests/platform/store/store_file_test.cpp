@@ -48,14 +48,10 @@ void writeAll(const std::filesystem::path& p, const std::string& bytes) {
 TEST_F(StoreFile, TextsThatLookLikeSqlOrPathsRoundTripThroughAReopen) {
     using namespace std::string_literals;
     const std::vector<std::string> texts = {
-        "it's \"quoted\"",
-        "a;b;c",
-        "'; DROP TABLE kv; --",
-        "line one\nline two\r\n",
-        "House 1/t_parents/-1",
-        "Küche – 台所 🧹",
-        "nul\0inside"s,
-        "",
+        "it's \"quoted\"",      "a;b;c",
+        "'; DROP TABLE kv; --", "line one\nline two\r\n",
+        "House 1/t_parents/-1", "Küche – 台所 🧹",
+        "nul\0inside"s,         "",
         "%s %n ?1 :key @v $x",
     };
     {
@@ -101,7 +97,11 @@ TEST_F(StoreFile, WritesReachTheFileOnlyWhenCommitted) {
     const Case cases[] = {
         {"commit", [](std::optional<Store>& s) { s->commit(); }},
         {"flush", [](std::optional<Store>& s) { s->flush(); }},
-        {"tick", [](std::optional<Store>& s) { s->tick(3.0); s->tick(3.5); }},
+        {"tick",
+         [](std::optional<Store>& s) {
+             s->tick(3.0);
+             s->tick(3.5);
+         }},
         {"close", [](std::optional<Store>& s) { s.reset(); }},
     };
     for (const Case& c : cases) {
@@ -194,7 +194,9 @@ TEST_F(StoreFile, AFailedCommitIsLoggedOnceAndKeepsTheWritesForTheNextTry) {
     store->tick(0.5);  // the automatic try fails too
     EXPECT_EQ(linesAt(LogLevel::Error).size(), 1u);
     EXPECT_TRUE(store->hasPendingWrites());
-    EXPECT_EQ(store->notice(), "Your progress cannot be saved: the save file is locked by another program. The game keeps trying.");
+    EXPECT_EQ(
+        store->notice(),
+        "Your progress cannot be saved: the save file is locked by another program. The game keeps trying.");
     EXPECT_EQ(store->getString("b"), "kept");  // reads are unaffected
     EXPECT_FALSE(store->hasKey("a"));
 

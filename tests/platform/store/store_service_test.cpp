@@ -1,10 +1,11 @@
 // The store as the world's service: found by game code and committed by the frame.
+#include "platform/store/store_service.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "platform/core/world.h"
-#include "platform/store/store_service.h"
 
 namespace th {
 namespace {

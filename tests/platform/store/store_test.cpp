@@ -1,4 +1,6 @@
 // The store's contract, checked the same way on a save file and in memory.
+#include "platform/store/store.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <optional>
 
 #include "platform/core/log.h"
-#include "platform/store/store.h"
 #include "tests/platform/store/store_test_util.h"
 
 namespace th {
@@ -103,8 +104,7 @@ TEST_P(StoreContract, KeysAreListedInBytewiseOrder) {
     for (const char* k : {"b", "a/b", "Küche", "B", "a", "", "10", "9"}) store.setInt(k, 1);
     store.commit();
     store.setInt("A", 1);  // pending and committed keys are listed alike
-    EXPECT_EQ(store.keys(),
-              (std::vector<std::string>{"", "10", "9", "A", "B", "Küche", "a", "a/b", "b"}));
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"", "10", "9", "A", "B", "Küche", "a", "a/b", "b"}));
 }
 
 TEST_P(StoreContract, CommitClearsThePendingWrites) {

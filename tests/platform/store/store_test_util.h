@@ -20,8 +20,8 @@ public:
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() /
-               ("th-store-" + std::to_string(::getpid()) + "-" + name);
+        dir_ =
+            std::filesystem::temp_directory_path() / ("th-store-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

@@ -14,7 +14,8 @@ protected:
     }
     void TearDown() override { world.setService<Screen>(nullptr); }
 
-    Node* anchored(const std::string& name, Vec2 centre, Vec2 size, Vec2 min, Vec2 max, Node* parent = nullptr) {
+    Node* anchored(const std::string& name, Vec2 centre, Vec2 size, Vec2 min, Vec2 max,
+                   Node* parent = nullptr) {
         Node* n = box(name, centre, size, parent);
         n->setLocalPosition({centre.x, centre.y, 0});  // children: from their parent's place
         auto* r = n->getComponent<UiRect>();
@@ -28,8 +29,8 @@ protected:
         frame();
     }
     static std::string str(const Rect& r) {
-        return "(" + std::to_string(r.min.x) + ", " + std::to_string(r.min.y) + ")-(" + std::to_string(r.max.x) + ", " +
-               std::to_string(r.max.y) + ")";
+        return "(" + std::to_string(r.min.x) + ", " + std::to_string(r.min.y) + ")-(" +
+               std::to_string(r.max.x) + ", " + std::to_string(r.max.y) + ")";
     }
 
     Screen screen;
@@ -39,18 +40,49 @@ TEST_F(Anchors, EachRectKeepsToItsAnchorsOnEveryShape) {
     struct Case {
         const char* name;
         Vec2 centre, size, min, max;
-        Rect wide, tall, notched;  // on 2400x1080 (1600 x 720 units), 2048x1536 (1280 x 960), 2400x1080 with insets
+        Rect wide, tall,
+            notched;  // on 2400x1080 (1600 x 720 units), 2048x1536 (1280 x 960), 2400x1080 with insets
     };
     const Case cases[] = {
-        {"corner", {100, 100}, {100, 100}, {0, 0}, {0, 0}, {{50, 50}, {150, 150}}, {{50, 50}, {150, 150}},
+        {"corner",
+         {100, 100},
+         {100, 100},
+         {0, 0},
+         {0, 0},
+         {{50, 50}, {150, 150}},
+         {{50, 50}, {150, 150}},
          {{150, 80}, {250, 180}}},
-        {"top right", {1180, 620}, {100, 100}, {1, 1}, {1, 1}, {{1450, 570}, {1550, 670}}, {{1130, 810}, {1230, 910}},
+        {"top right",
+         {1180, 620},
+         {100, 100},
+         {1, 1},
+         {1, 1},
+         {{1450, 570}, {1550, 670}},
+         {{1130, 810}, {1230, 910}},
          {{1450, 570}, {1550, 670}}},
-        {"centred", {640, 360}, {200, 100}, {0.5f, 0.5f}, {0.5f, 0.5f}, {{700, 310}, {900, 410}},
-         {{540, 430}, {740, 530}}, {{750, 325}, {950, 425}}},
-        {"full screen", {640, 360}, {1280, 720}, {0, 0}, {1, 1}, {{0, 0}, {1600, 720}}, {{0, 0}, {1280, 960}},
+        {"centred",
+         {640, 360},
+         {200, 100},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {{700, 310}, {900, 410}},
+         {{540, 430}, {740, 530}},
+         {{750, 325}, {950, 425}}},
+        {"full screen",
+         {640, 360},
+         {1280, 720},
+         {0, 0},
+         {1, 1},
+         {{0, 0}, {1600, 720}},
+         {{0, 0}, {1280, 960}},
          {{0, 0}, {1600, 720}}},
-        {"top strip", {640, 672}, {1280, 96}, {0, 1}, {1, 1}, {{0, 624}, {1600, 720}}, {{0, 864}, {1280, 960}},
+        {"top strip",
+         {640, 672},
+         {1280, 96},
+         {0, 1},
+         {1, 1},
+         {{0, 624}, {1600, 720}},
+         {{0, 864}, {1280, 960}},
          {{0, 624}, {1600, 720}}},
     };
     std::vector<Node*> nodes;
