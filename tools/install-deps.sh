@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(cmake g++ make pkg-config git xvfb xauth libsdl2-dev libepoxy-dev libbullet-dev libsdl2-mixer-dev
       libstb-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libsqlite3-dev sqlite3 nlohmann-json3-dev
       libglm-dev fonts-dejavu-core fonts-material-design-icons-iconfont fonts-comfortaa
-      libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev)
+      libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy)
 pkgs+=(python3)  # tools/perf/budget.sh reads the benchmark results
 web=(emscripten chromium dpkg-dev xz-utils tcl librsvg2-bin)
 command -v npm >/dev/null || web+=(npm)

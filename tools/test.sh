@@ -12,6 +12,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTH_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
+# Style: every C++ file formatted as .clang-format says; clang-tidy on the sources changed since their
+# last recorded check, failing on findings not already known (tools/style/check.sh --update records).
+tools/style/check.sh build
+
 # The browser build, played in Chromium with real touches, and the console scripts in it.
 [ "${TH_SKIP_WEB:-0}" = 1 ] || tools/web/test.sh
 
