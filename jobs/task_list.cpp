@@ -196,7 +196,12 @@ void rayCastSript::IncTasksAt(th::Vec3 at) {
     addAppAmount(kTaskCoins);
     if (FeedbackFx* fx = feedback.get()) {
         fx->taskFinished(at, kTaskCoins, before, AppAmount());
-        if (houseDone) fx->houseFinished(kTaskCoins * totalTasks, world().time().time - houseStartTime);
+        if (houseDone) {
+            // Counts at the int limit stay there (see saturatingIncrement), and so does the card's sum.
+            const long long earned = static_cast<long long>(kTaskCoins) * totalTasks;
+            fx->houseFinished(static_cast<int>(std::min<long long>(earned, std::numeric_limits<int>::max())),
+                              world().time().time - houseStartTime);
+        }
     } else if (Cash) {
         Cash->setText(std::to_string(AppAmount()));
     }
