@@ -8,7 +8,6 @@ namespace {
 struct BannerLayout : ControllerFixture {
     static inline th::AdNetwork* network = nullptr;  // outlives every world of the suite
     static void SetUpTestSuite() {
-        ControllerFixture::SetUpTestSuite();
         registerTypesOnce();
         network = new th::AdNetwork();
     }

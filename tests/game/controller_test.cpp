@@ -6,8 +6,8 @@ namespace {
 
 TEST_F(ControllerFixture, StartUpRecordsThePoseAndWritesTheFirstRunSettings) {
     build();
-    playerNode->setPosition({1, 0, 2});
-    playerNode->setEuler({0, 90, 0});
+    player->setPosition({1, 0, 2});
+    player->setEuler({0, 90, 0});
     c->bucketPrice = 30;
     frames(1);
     EXPECT_EQ(c->OrgPosChar, th::Vec3(1, 0, 2));
