@@ -130,10 +130,10 @@ TEST_F(DoorTest, StandingInTheDoorwayKeepsItOpenAndTheFirstTimerAfterALeaveWins)
 
 TEST_F(DoorTest, TheRoomLabelShowsTheRoomOfTheVolumeEntered) {
     auto* detector = player->addComponent<game::RoomDetector>();
-    detector->roomName = w.createNode("Room Name", panel("HUD", nullptr))->addComponent<th::Text>();
+    detector->roomName = world.createNode("Room Name", panel("HUD", nullptr))->addComponent<th::Text>();
     auto room = [&](const char* name, Vec3 at) {
-        Node* r = w.createNode(name);
-        Node* v = w.createNode("Volume", r);
+        Node* r = world.createNode(name);
+        Node* v = world.createNode("Volume", r);
         v->setLayer(kRooms);
         v->setPosition(at);
         auto* box = v->addComponent<th::BoxCollider>();

@@ -9,13 +9,13 @@ namespace world_test {
 namespace {
 
 struct HouseWiringTest : WorldTest {
-    Node* load(const std::string& name) {
+    Node* loadHouse(const std::string& name) {
         th::SceneFiles files(TH_CONTENT_DIR);
         th::installHouseExpander(files);
         th::Json doc = {{"objects", th::Json::array({{{"expand", "house"}, {"source", "houses/" + name}}})}};
-        auto result = files.loadDocument(w, doc, name);
+        auto result = files.loadDocument(world, doc, name);
         EXPECT_TRUE(result.ok) << result.error;
-        Node* house = w.findByPath("/" + name);
+        Node* house = world.findByPath("/" + name);
         if (house) house->setActive(true);
         physics.syncTransforms();
         return house;
@@ -26,11 +26,11 @@ TEST_F(HouseWiringTest, EveryHousesFurnitureLiftsFreeWhereItStandsAndItsDoorsSwi
     for (auto& file : std::filesystem::directory_iterator(std::filesystem::path(TH_CONTENT_DIR) / "houses")) {
         std::string name = file.path().stem().string();
         SCOPED_TRACE(name);
-        Node* house = load(name);
+        Node* house = loadHouse(name);
         ASSERT_NE(house, nullptr);
         frames(2);
         std::vector<Node*> items, leaves;
-        w.forEachNode([&](Node& n) {
+        world.forEachNode([&](Node& n) {
             if (n.shown() && n.isSelfOrDescendantOf(house)) {
                 if (n.compareTag("moveableObj")) items.push_back(&n);
                 if (n.compareTag("Door")) leaves.push_back(&n);
@@ -65,7 +65,7 @@ TEST_F(HouseWiringTest, EveryHousesFurnitureLiftsFreeWhereItStandsAndItsDoorsSwi
             EXPECT_EQ(leaf->name().back(), '1');
             EXPECT_NEAR(leaf->localEuler().y, 90, 0.01);
         }
-        w.destroy(house);
+        world.destroy(house);
         frame();
     }
 }

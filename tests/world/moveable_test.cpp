@@ -45,7 +45,7 @@ TEST_F(WorldTest, TheItemInViewPromptsByToolAndOnlyAPlainTapWithHandsPicksItUp) 
 }
 
 TEST_F(WorldTest, PickUpPutsAGreenSolidGhostExactlyWhereTheItemStood) {
-    Node* room = w.createNode("Drawing Room");
+    Node* room = world.createNode("Drawing Room");
     room->setPosition({0.5f, 0, 0});
     Node* it = item("Sofa", {1, 0, 2}, {1.6f, 0.8f, 0.9f}, 30, room);
     frame();
@@ -238,7 +238,7 @@ TEST_F(WorldTest, AHeldTurnButtonTurnsAQuarterTurnASecondAtAnyFrameRate) {
     for (double dt : {1.0 / 30, 1.0 / 60, 1.0 / 120}) {
         SCOPED_TRACE(1 / dt);
         c->RotateRight(true);
-        for (int i = 0; i < int(std::lround(1.0 / dt)); ++i) w.frame(dt);
+        for (int i = 0; i < int(std::lround(1.0 / dt)); ++i) world.frame(dt);
         c->RotateCompleted();
         float turned = std::remainder(yawOf(g) - start, 360.0f);
         EXPECT_NEAR(turned, 90, 2);
@@ -279,7 +279,7 @@ TEST_F(WorldTest, TurnAndCancelWithNoGhostInHandDoNothing) {
             frame();
         }
         if (round == 2) {
-            w.destroy(it);
+            world.destroy(it);
             frame();
         }
         rayCastSript::is_Casting = false;
@@ -297,7 +297,7 @@ TEST_F(WorldTest, TurnAndCancelWithNoGhostInHandDoNothing) {
 }
 
 TEST_F(WorldTest, AGhostDriftsOnAfterTheFingerLiftsUntilAWallStopsIt) {
-    Node* wall = w.createNode("Wall");
+    Node* wall = world.createNode("Wall");
     wall->setPosition({0, 1, 3});
     wall->addComponent<th::BoxCollider>()->size = {6, 2, 0.2f};
     Node* g = pickUp(item("Sofa", {0, 0, 0}));

@@ -11,7 +11,7 @@ TEST_F(WorldTest, ABoughtBucketIsPlacedByTheViewAfterLandingUntilATap) {
     store.setInt("Amount", 100);
     stand(0, 0);
     c->BuyBucket();
-    Node* b = w.roots().back().get();
+    Node* b = world.roots().back().get();
     ASSERT_EQ(b->tag(), "Bucket");
     auto* placing = b->getComponent<game::BucketScript>();
     auto* body = b->getComponent<th::Rigidbody>();
@@ -51,7 +51,7 @@ TEST_F(WorldTest, ABoughtBucketIsPlacedByTheViewAfterLandingUntilATap) {
 
     // Pushed over into the next room, it touches that room's floor: it is not placed again.
     game::setLookRotation({0, 0});
-    Node* next = w.createNode("Next Floor");
+    Node* next = world.createNode("Next Floor");
     next->setTag("Floor");
     next->setPosition({0, -0.05f, 30});
     next->addComponent<th::BoxCollider>()->size = {10, 0.1f, 10};
@@ -78,7 +78,7 @@ TEST_F(WorldTest, AHousesOwnBucketIsNeverPlaced) {
 // the floor and is placed; with a wall right in front there is no room, and the coins stay.
 TEST_F(WorldTest, ABoughtBucketAppearsInViewClearOfThePlayerOrIsRefused) {
     shopBucket();
-    Node* wall = w.createNode("Wall");
+    Node* wall = world.createNode("Wall");
     wall->setPosition({0, 1.5f, 0.55f});
     wall->addComponent<th::BoxCollider>()->size = {6, 3, 0.2f};
     wall->setActive(false);
@@ -94,8 +94,8 @@ TEST_F(WorldTest, ABoughtBucketAppearsInViewClearOfThePlayerOrIsRefused) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        for (auto& r : w.roots())
-            if (r->name() == "Plaster Bucket") w.destroy(r.get());
+        for (auto& r : world.roots())
+            if (r->name() == "Plaster Bucket") world.destroy(r.get());
         frame();
         wall->setActive(k.facingWall);
         stand(0, 0, 0, k.pitch);
@@ -104,17 +104,17 @@ TEST_F(WorldTest, ABoughtBucketAppearsInViewClearOfThePlayerOrIsRefused) {
         c->BuyBucket();
         if (!k.bought) {
             EXPECT_EQ(store.getInt("Amount"), 50);
-            for (auto& r : w.roots()) EXPECT_NE(r->name(), "Plaster Bucket");
+            for (auto& r : world.roots()) EXPECT_NE(r->name(), "Plaster Bucket");
             EXPECT_TRUE(c->noRoomPopup->activeSelf());
             run(1.0);
             EXPECT_FALSE(c->noRoomPopup->activeSelf());
             continue;
         }
         EXPECT_EQ(store.getInt("Amount"), 0);
-        Node* b = w.roots().back().get();
+        Node* b = world.roots().back().get();
         ASSERT_EQ(b->name(), "Plaster Bucket");
         Vec3 centre = b->position() + Vec3(0, 0.2f, 0);
-        Vec3 toBucket = centre - cam->position();
+        Vec3 toBucket = centre - camera->position();
         float ahead = glm::length(th::Vec2(b->position().x, b->position().z));
         EXPECT_GT(ahead, 0.3f + 0.22f) << "clear of the capsule";
         float offAxis = glm::degrees(std::acos(glm::dot(glm::normalize(toBucket), c->node()->forward())));
@@ -128,7 +128,7 @@ TEST_F(WorldTest, ABoughtBucketAppearsInViewClearOfThePlayerOrIsRefused) {
 }
 
 TEST_F(WorldTest, ASpinningObjectTurnsOnlyAboutTheVerticalAxis) {
-    Node* fan = w.createNode("Fan");
+    Node* fan = world.createNode("Fan");
     fan->setEuler({20, 10, 5});
     fan->addComponent<game::Rotate>();
     frame();  // starts, then turns once
@@ -138,12 +138,12 @@ TEST_F(WorldTest, ASpinningObjectTurnsOnlyAboutTheVerticalAxis) {
 
 TEST_F(WorldTest, EyesBlinkForATenthOfASecondAtOneIntervalFromThreeToFiveSeconds) {
     th::Random::seed(7);
-    Node* eyes = w.createNode("Eyes");
-    Node* open = w.createNode("Open", eyes);
-    Node* shut = w.createNode("Shut", eyes);
+    Node* eyes = world.createNode("Eyes");
+    Node* open = world.createNode("Open", eyes);
+    Node* shut = world.createNode("Shut", eyes);
     shut->setActive(false);
     auto* blink = eyes->addComponent<game::EyeBlinking>();
-    double started = w.time().time;
+    double started = world.time().time;
     std::vector<double> starts;
     int shutFrames = 0;
     for (int i = 0; i < 800; ++i) {
@@ -151,7 +151,7 @@ TEST_F(WorldTest, EyesBlinkForATenthOfASecondAtOneIntervalFromThreeToFiveSeconds
         frame();
         EXPECT_NE(open->activeSelf(), shut->activeSelf());
         if (shut->activeSelf()) ++shutFrames;
-        if (shut->activeSelf() && !wasShut) starts.push_back(w.time().time - started);
+        if (shut->activeSelf() && !wasShut) starts.push_back(world.time().time - started);
     }
     ASSERT_GE(starts.size(), 3u);
     EXPECT_NEAR(starts[0], 3.0, 0.05);
