@@ -36,7 +36,7 @@ TEST_F(JobsTest, BucketButtonTogglesTheConfirmation) {
 class PurchaseTest : public JobsTest {
 protected:
     void SetUp() override {
-        Node* floor = w.createNode("Floor");
+        Node* floor = world.createNode("Floor");
         floor->setTag("Floor");
         floor->setPosition({0, -0.05f, 0});
         floor->addComponent<th::BoxCollider>()->size = {20, 0.1f, 20};
@@ -62,7 +62,7 @@ TEST_F(PurchaseTest, PurchaseTakesThePriceOrIsRefusedWithThePopup) {
         c->bucketPrice = k.price;
         c->text->setText("Click to get Plaster on Prowler");
         c->BucketPurchaseConfirmation->setActive(true);
-        std::size_t before = boughtBuckets(w).size();
+        std::size_t before = boughtBuckets(world).size();
         th::Log::clear();
 
         c->BuyBucket();
@@ -70,8 +70,8 @@ TEST_F(PurchaseTest, PurchaseTakesThePriceOrIsRefusedWithThePopup) {
         if (k.bought) {
             EXPECT_EQ(c->AppAmount(), k.coins - k.price);
             EXPECT_EQ(c->Cash->text(), std::to_string(k.coins - k.price));
-            ASSERT_EQ(boughtBuckets(w).size(), before + 1);
-            Node* bought = boughtBuckets(w).back();
+            ASSERT_EQ(boughtBuckets(world).size(), before + 1);
+            Node* bought = boughtBuckets(world).back();
             EXPECT_EQ(bought->parent(), nullptr);
             EXPECT_TRUE(bought->shown());
             EXPECT_EQ(bought->tag(), "Bucket");
@@ -82,7 +82,7 @@ TEST_F(PurchaseTest, PurchaseTakesThePriceOrIsRefusedWithThePopup) {
             EXPECT_FALSE(c->paintCoinsPopup->activeSelf());
         } else {
             EXPECT_EQ(c->AppAmount(), k.coins);
-            EXPECT_EQ(boughtBuckets(w).size(), before);
+            EXPECT_EQ(boughtBuckets(world).size(), before);
             EXPECT_TRUE(c->paintCoinsPopup->activeSelf());
             run(1.0 - kDt);
             EXPECT_TRUE(c->paintCoinsPopup->activeSelf());
@@ -97,12 +97,12 @@ TEST_F(PurchaseTest, EveryPurchaseGivesANewBucketToFetchFrom) {
     c->bucketPrice = 50;
     c->BuyBucket();
     c->BuyBucket();
-    ASSERT_EQ(boughtBuckets(w).size(), 2u);
-    EXPECT_NE(boughtBuckets(w)[0], boughtBuckets(w)[1]);
+    ASSERT_EQ(boughtBuckets(world).size(), 2u);
+    EXPECT_NE(boughtBuckets(world)[0], boughtBuckets(world)[1]);
     EXPECT_EQ(c->AppAmount(), 0);
 
     hold("trowel");
-    Node* bought = boughtBuckets(w)[0];
+    Node* bought = boughtBuckets(world)[0];
     bought->setPosition({0, 1.0f, 2});
     frame();
     lookAt(bought);
@@ -118,7 +118,7 @@ TEST_F(PurchaseTest, NothingIsBoughtWithoutAHouseInPlay) {
     c->BucketPurchaseConfirmation->setActive(true);
     c->BuyBucket();
     EXPECT_EQ(c->AppAmount(), 100);
-    EXPECT_TRUE(boughtBuckets(w).empty());
+    EXPECT_TRUE(boughtBuckets(world).empty());
     EXPECT_FALSE(c->BucketPurchaseConfirmation->activeSelf());
 }
 

@@ -19,9 +19,9 @@ protected:
     // Real seconds from the tap until the patch is gone.
     double secondsToClean(Node* n) {
         tap();
-        double t0 = w.time().unscaledTime;
+        double t0 = world.time().unscaledTime;
         for (int i = 0; i < 1000 && n->activeSelf(); ++i) frame();
-        return w.time().unscaledTime - t0;
+        return world.time().unscaledTime - t0;
     }
     Node* spot1 = nullptr;
     Node* spot2 = nullptr;
@@ -53,7 +53,7 @@ TEST_F(DirtTest, FadeTimingAndTheEndOfARun) {
         setAlpha(spot, k.startAlpha);
         store.setInt("Sound", k.soundSetting);
         cameraAudio->clip = {};
-        w.time().timeScale = k.timeScale;
+        world.time().timeScale = k.timeScale;
         int coins = store.getInt("Amount");
         lookAt(spot);
         EXPECT_EQ(prompt(), "Click to clean the surface");
@@ -63,9 +63,9 @@ TEST_F(DirtTest, FadeTimingAndTheEndOfARun) {
         EXPECT_TRUE(c->IsCleaning);
         EXPECT_TRUE(mopAnimator->enabled());
         EXPECT_FLOAT_EQ(alpha(spot), k.startAlpha) << "the first value set is the alpha the patch has";
-        double t0 = w.time().unscaledTime;
-        while (spot->activeSelf() && w.time().unscaledTime - t0 < 5) w.frame(k.frameTime);
-        EXPECT_NEAR(w.time().unscaledTime - t0, k.seconds, 1.5 * k.frameTime);
+        double t0 = world.time().unscaledTime;
+        while (spot->activeSelf() && world.time().unscaledTime - t0 < 5) world.frame(k.frameTime);
+        EXPECT_NEAR(world.time().unscaledTime - t0, k.seconds, 1.5 * k.frameTime);
         EXPECT_NEAR(alpha(spot), 0.3f, 0.006f);
 
         EXPECT_FALSE(c->IsCleaning);
@@ -75,7 +75,7 @@ TEST_F(DirtTest, FadeTimingAndTheEndOfARun) {
         expectNear(c->dirt_Cleaning_PS->position(), spot->position());
         EXPECT_TRUE(particles->isPlaying());
         EXPECT_EQ(cameraAudio->clip.path(), k.soundSetting == 1 ? "Sounds/Win Sound" : "");
-        w.time().timeScale = 1;
+        world.time().timeScale = 1;
         run(0.25);
         expectNear(c->mop->localPosition(), c->MopPos);
     }
@@ -140,7 +140,7 @@ TEST_F(DirtTest, OnlyTheMopCleansAndOnlyWithoutASelectedControl) {
         {"trowel", false, "Choose MOP to clean the surfaces"},
         {"mop", true, "Click to clean the surface"},
     };
-    Node* button = w.createNode("Some Button");
+    Node* button = world.createNode("Some Button");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.tool);
         hold(k.tool);

@@ -19,7 +19,7 @@ protected:
         fx = c->feedback.get();
         ASSERT_NE(fx, nullptr);
     }
-    Node* effects(const std::string& path) const { return w.findByPath("/Feedback/Effects/" + path); }
+    Node* effects(const std::string& path) const { return world.findByPath("/Feedback/Effects/" + path); }
     th::Text* firstReward() const {
         Node* n = effects("Reward/Label");
         return n ? n->getComponent<th::Text>() : nullptr;
@@ -89,7 +89,7 @@ TEST_F(FeedbackTest, LastTaskShowsTheHouseCardWithCoinsAndTime) {
     c->DestroyTrash(inHouse("Kitchen/Bag1"));
     EXPECT_FALSE(card->activeSelf());
     c->startRoutine(c->Fade(inHouse("Kitchen/Spot1")));
-    while (!card->activeSelf() && w.time().time < 60) frame();
+    while (!card->activeSelf() && world.time().time < 60) frame();
     ASSERT_TRUE(card->activeSelf());
     EXPECT_TRUE(fx->cardShown());
     EXPECT_TRUE(fx->confettiFalling());
@@ -106,7 +106,7 @@ TEST_F(FeedbackTest, ReducedMotionShowsTheCardWithoutConfetti) {
     c->Plasted(inHouse("Hall/Wall1"));
     c->DestroyTrash(inHouse("Kitchen/Bag1"));
     c->startRoutine(c->Fade(inHouse("Kitchen/Spot1")));
-    while (!fx->cardShown() && w.time().time < 60) frame();
+    while (!fx->cardShown() && world.time().time < 60) frame();
     ASSERT_TRUE(fx->cardShown());
     EXPECT_FALSE(fx->confettiFalling());
     EXPECT_FALSE(effects("Confetti")->activeSelf());

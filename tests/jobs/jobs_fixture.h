@@ -1,34 +1,24 @@
 #pragma once
-// A headless game world for the cleaning jobs: the player, camera and controller with its three tools,
-// the HUD pieces the jobs touch (prompt, coins, task list, progress widget, notice, bucket purchase),
-// and small house templates built in code. Frames are 1/80 s, so 0.025 s is exactly two frames.
-#include <gtest/gtest.h>
-
+// The cleaning jobs' scene: the player rig with its three tools, the HUD pieces the jobs touch
+// (prompt, coins, task list, progress widget, notice, bucket purchase) and an empty house template
+// that each test fills with task objects. Frames are 1/80 s, so 0.025 s is exactly two frames.
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "game/ray_cast_sript.h"
-#include "jobs/jobs_types.h"
 #include "jobs/task_components.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
-#include "platform/core/world.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
 #include "platform/render/animator.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_types.h"
-#include "platform/store/store.h"
-#include "platform/store/store_service.h"
-#include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
-#include "platform/widgets/ui_rect.h"
-#include "platform/widgets/ui_system.h"
 #include "progress/keys.h"
+#include "tests/fixture/scene_test.h"
 
 namespace jobs_test {
 
@@ -51,128 +41,31 @@ inline void expectNear(Vec3 actual, Vec3 expected, float tol = 1e-3f) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], tol) << "component " << i;
 }
 
-class JobsTest : public ::testing::Test {
+class JobsTest : public game::test::SceneTest {
 protected:
-    JobsTest() {
-        th::registerRenderTypes();  // the view ray switches the mop's animator by its type name
-        game::registerJobsTypes();
-        if (th::Layers::index("Objects") < 0) th::Layers::setName(8, "Objects");
-        if (th::Layers::index("Bucket") < 0) th::Layers::setName(9, "Bucket");
-        th::installStore(w, store);
-        ui.install(w);
-        buildScene();
-        frame();  // the controller's start-up
-    }
-    ~JobsTest() override { th::uninstallStore(w); }
-
-    void frame() { w.frame(kDt); }
-    void run(double seconds) {
-        for (long i = std::lround(seconds / kDt); i > 0; --i) frame();
-    }
-
-    // ---- the scene ----
-    void buildScene() {
-        player = w.createNode("Player");
-        camera = w.createNode("Main Camera", player);
-        camera->setLocalPosition({0, 1.6f, 0});
-        cameraAudio = camera->addComponent<th::AudioSource>();
-        cameraAudio->playOnAwake = false;
-        Node* ctl = w.createNode("Controller", camera);
-        c = ctl->addComponent<rayCastSript>();
-        c->RayCastingDistance = 10;
-
-        Node* hands = w.createNode("Hands", ctl);
-        Node* mop = w.createNode("Mop", ctl);
-        mop->setLocalPosition({0.4f, -0.5f, 0.6f});
-        mopAnimator = mop->addComponent<th::Animator>();
-        mopAnimator->setEnabled(false);
-        mop->setActive(false);
-        Node* trowel = w.createNode("Trowel", ctl);
-        trowel->setLocalPosition({0.3f, -0.3f, 0.5f});
-        trowel->setLocalEuler({10, 20, 0});
-        Node* load = w.createNode("Plaster", trowel);
-        load->setActive(false);
-        trowel->setActive(false);
-        c->hands = hands;
-        c->mop = mop;
-        c->p_trowler = trowel;
-        c->plaster_onTrowler = load;
-        c->TrashAudio = ctl->addComponent<th::AudioSource>();
-        c->TrashAudio->playOnAwake = false;
-
-        Node* hud = w.createNode("HUD");
-        Node* panel = w.createNode("Prompt Panel", hud);
-        c->actionCall_textPanel = panel;
-        c->text = w.createNode("Prompt", panel)->addComponent<th::Text>();
-        panel->setActive(false);
-        c->Cash = w.createNode("Cash", hud)->addComponent<th::Text>();
-        c->content = w.createNode("Content", hud);
-        Node* progressView = w.createNode("Progress", hud);
-        Node* widget = w.createNode("Widget", progressView);
-        bar = w.createNode("Bar", widget)->addComponent<th::UiImage>();
-        w.createNode("Frame", widget);
-        w.createNode("Label", widget);
-        marker = w.createNode("All Done", widget);
-        marker->setActive(false);
-        c->scrollView = progressView;
-        Node* notice = w.createNode("Notice", hud);
-        notice->setPosition({640, -150, 0});
-        notice->addComponent<th::UiRect>()->size = {620, 90};
-        w.createNode("Notice Text", notice)->addComponent<th::Text>();
-        notice->setActive(false);
-        c->TaskCompleteNotify = notice;
-        Node* menu = w.createNode("Main Menu", hud);
-        menu->setPosition({640, 720, 0});
-        menu->setActive(false);
-        c->MainMenu = menu;
-        Node* confirm = w.createNode("Bucket Confirmation", hud);
-        w.createNode("Question", confirm)->addComponent<th::Text>();
-        confirm->setActive(false);
-        c->BucketPurchaseConfirmation = confirm;
-        Node* popup = w.createNode("Coins Popup", hud);
-        popup->setActive(false);
-        c->paintCoinsPopup = popup;
-
-        Node* effect = w.createNode("Dirt Effect");
-        particles = w.createNode("Burst", effect)->addComponent<th::ParticleSystem>();
-        c->dirt_Cleaning_PS = effect;
-
+    JobsTest() : SceneTest(kDt) {
+        load({"rig", "hud", "jobs"});
+        cameraAudio = camera->getComponent<th::AudioSource>();
+        mopAnimator = c->mop->getComponent<th::Animator>();
+        bar = find<th::UiImage>("/Canvas/Progress/Widget/Bar");
+        marker = find("/Canvas/Progress/Widget/All Done");
+        particles = find<th::ParticleSystem>("/Dirt Effect/Burst");
+        house = find("/House 1");
+        // The sprites and textures the jobs show, made here rather than read from the content.
         finishedSprite = makeTexture("Sprites/Row Done");
         c->OnTasksComplete = th::ResourceRef<th::Texture>(finishedSprite, "Sprites/Row Done");
         repairedLook = makeTexture("Textures/Wall Repaired");
         c->RepaiedWallTexture = th::ResourceRef<th::Texture>(repairedLook, "Textures/Wall Repaired");
-
-        Node* storage = w.createStorageNode("Templates");
-        Node* row = w.createNode("Row", storage);
-        row->addComponent<th::UiImage>();
-        w.createNode("Title", row)->addComponent<th::Text>();
-        w.createNode("Count", row)->addComponent<th::Text>();
-        row->setActive(false);
-        c->prefabText = row;
-        Node* bucket = w.createNode("Bought Bucket", storage);
-        bucket->setTag("Bucket");
-        bucket->setLayer(th::Layers::index("Bucket"));
-        bucket->addComponent<th::BoxCollider>()->size = Vec3(0.3f);
-        bucket->setActive(false);
-        c->plasterBucket = bucket;
-
-        house = makeHouse("House 1");
-        c->houses = {house};
+        frame();  // the controller's start-up
     }
 
-    // An inactive house template whose children are rooms.
-    Node* makeHouse(const std::string& name) {
-        Node* h = w.createNode(name);
-        h->setActive(false);
-        return h;
-    }
     Node* room(Node* h, const std::string& name) {
         if (Node* r = h->findChild(name)) return r;
-        return w.createNode(name, h);
+        return world.createNode(name, h);
     }
     // A task object in a room of a template, at a world position in front of the player.
     Node* addTask(Node* h, const std::string& roomName, const std::string& name, Kind kind, Vec3 pos) {
-        Node* n = w.createNode(name, room(h, roomName));
+        Node* n = world.createNode(name, room(h, roomName));
         n->setLocalPosition(pos);
         n->setLayer(th::Layers::index("Objects"));
         n->addComponent<th::BoxCollider>()->size = Vec3(0.4f);
@@ -203,7 +96,7 @@ protected:
     // ---- playing a house ----
     // What the loading routine does for the jobs: activate a copy, load, save, build the list.
     void loadHouse(Node* tmpl) {
-        Node* copy = w.instantiate(*tmpl);
+        Node* copy = world.instantiate(*tmpl);
         c->currHouse = copy;
         copy->setActive(true);
         c->LoadAllTasks();
@@ -213,7 +106,7 @@ protected:
     }
     void leaveHouse() {
         c->ClearTasks();
-        if (c->currHouse) w.destroy(c->currHouse.get());
+        if (c->currHouse) world.destroy(c->currHouse.get());
         frame();
     }
     // Tries seeds from 1 on until the first visit of tmpl satisfies pred; fails the test if none does.
@@ -307,16 +200,7 @@ protected:
     }
     std::string key(Node* n) const { return progress::HashKey(*n, c->HouseName, c->OpenedEmail); }
 
-    th::Store store = th::Store::openInMemory();
-    th::World w;
-    th::Tweens tweens{w};
-    th::PhysicsWorld physics{w};
-    th::UiSystem ui;
-
-    Node* player = nullptr;
-    Node* camera = nullptr;
     th::AudioSource* cameraAudio = nullptr;
-    rayCastSript* c = nullptr;
     th::Animator* mopAnimator = nullptr;
     th::UiImage* bar = nullptr;
     Node* marker = nullptr;

@@ -14,7 +14,7 @@ protected:
         loadAllPresent(house);
         wall1 = inHouse("Hall/Wall1");
         wall2 = inHouse("Hall/Wall2");
-        bucket = w.createNode("Bucket");
+        bucket = world.createNode("Bucket");
         bucket->setTag("Bucket");
         bucket->setLayer(th::Layers::index("Bucket"));
         bucket->addComponent<th::BoxCollider>()->size = Vec3(0.3f);
@@ -95,7 +95,7 @@ TEST_F(PlasterTest, ApplicationRepairsTheWallAsTheUpStrokeBegins) {
     fetch();
     Vec3 restPos = trowel->localPosition();
     lookAt(wall1);
-    Node* button = w.createNode("Some Button");
+    Node* button = world.createNode("Some Button");
     ui.events().setSelected(button);  // does not hold the wall back
     tap();
     run(0.25 - kDt);

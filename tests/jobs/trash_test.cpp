@@ -70,7 +70,7 @@ TEST_F(TrashTest, NoThrowWithoutHandsOrWithAControlSelected) {
         {"trowel", false, "Choose HANDS to throw away"},
         {"hands", true, "Click to throw away"},
     };
-    Node* button = w.createNode("Some Button");
+    Node* button = world.createNode("Some Button");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.tool);
         hold(k.tool);
