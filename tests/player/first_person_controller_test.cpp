@@ -32,7 +32,7 @@ TEST_F(ControllerTest, WalkingSpeedDoesNotDependOnStickDeflection) {
         setInput(in);
         frames(3);
         Vec3 from = player->position();
-        seconds(1);
+        run(1);
         Vec2 moved = flat(player->position() - from);
         EXPECT_NEAR(glm::length(moved), fpc->m_WalkSpeed, 0.03f);
         EXPECT_NEAR(glm::dot(glm::normalize(moved), glm::normalize(in)), 1.0f, 1e-4f);
@@ -43,14 +43,14 @@ TEST_F(ControllerTest, WalkingSpeedDoesNotDependOnStickDeflection) {
 TEST_F(ControllerTest, StandingStillTakesNoStepAndSettlesTheCameraHeight) {
     frames(5);
     setInput({0, 1});
-    seconds(1.3);
+    run(1.3);
     ASSERT_FALSE(played(true).empty());
     setInput({0, 0});
     frames(1);
     Vec3 rest = camera->localPosition();
     float cycle = fpc->m_StepCycle;
     std::size_t steps = played(true).size();
-    seconds(2);
+    run(2);
     EXPECT_EQ(fpc->m_StepCycle, cycle);
     EXPECT_EQ(played(true).size(), steps);
     EXPECT_NEAR(camera->localPosition().y, fpc->m_OriginalCameraPosition.y, 1e-6f);
@@ -149,7 +149,7 @@ TEST_F(ControllerTest, FootstepClipsNeverRepeat) {
         for (auto& clip : c.clips) fpc->m_FootstepSounds.emplace_back(clip);
         placeAt({0, 0, -8});
         setInput({0, 1});
-        seconds(6);
+        run(6);
         setInput({0, 0});
         auto steps = played(true);
         if (c.clips.empty()) {
@@ -175,7 +175,7 @@ TEST_F(ControllerTest, WalkingIntoALooseBoxPushesItAndAKinematicOneStays) {
         frames(10);
         Vec3 start = crate->position();
         setInput({0, 1});
-        seconds(2);
+        run(2);
         setInput({0, 0});
         float pushed = crate->position().z - start.z;
         if (kinematic)
@@ -207,7 +207,7 @@ TEST_F(ControllerTest, MoverHitsPushLooseBodiesWithFivePercentOfTheVelocity) {
     box("Wall", {0, 1, 2.5f}, {40, 2, 1});  // face at z = 2: walking diagonally slides along it
     placeAt({0, 0, 0});
     setInput({1, 1});
-    seconds(1.5);
+    run(1.5);
     ASSERT_EQ(mover->collisionFlags(), th::CollisionFlags::Sides | th::CollisionFlags::Below);
     ASSERT_GT(glm::length(mover->velocity()), 1.0f);
     struct Case {
@@ -267,18 +267,18 @@ TEST_F(ControllerTest, LeftShiftRunsAndKicksTheFieldOfView) {
     EXPECT_EQ(cam->fieldOfView, 60.0f);
 
     input.feedKey("LeftShift", true);
-    seconds(0.5);
+    run(0.5);
     EXPECT_FALSE(fpc->m_IsWalking);
     EXPECT_GT(cam->fieldOfView, 60.5f);
     EXPECT_LT(cam->fieldOfView, 62.5f);
-    seconds(0.8);
+    run(0.8);
     EXPECT_NEAR(cam->fieldOfView, 63.0f, 1e-4f);
     Vec3 from = player->position();
-    seconds(1);
+    run(1);
     EXPECT_NEAR(glm::length(flat(player->position() - from)), fpc->m_RunSpeed, 0.05f);
 
     input.feedKey("LeftShift", false);
-    seconds(1.3);
+    run(1.3);
     EXPECT_TRUE(fpc->m_IsWalking);
     EXPECT_EQ(cam->fieldOfView, 60.0f);
 }

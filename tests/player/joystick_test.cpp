@@ -11,14 +11,14 @@ TEST_F(PlayerTest, JoystickReleasedBeyondSixtyPixelsCompletesTheWalkStep) {
         Vec2 offset;
         bool walkStep;
     };
-    for (Case c : {Case{{60, 0}, false}, Case{{0, -59}, false}, Case{{36, 48}, false}, Case{{61, 0}, true},
+    for (Case k : {Case{{60, 0}, false}, Case{{0, -59}, false}, Case{{36, 48}, false}, Case{{61, 0}, true},
                    Case{{-45, -45}, true}, Case{{95, 0}, true}}) {
-        SCOPED_TRACE(testing::Message() << "dragged (" << c.offset.x << ", " << c.offset.y << ")");
+        SCOPED_TRACE(testing::Message() << "dragged (" << k.offset.x << ", " << k.offset.y << ")");
         joystickPanel->setActive(true);  // the walk step hides it again
-        controller->isJoystickTutorialDone = false;
-        drag(0, kJoystickCentre, kJoystickCentre + c.offset, 3);
-        EXPECT_NEAR(stick->distance, glm::length(c.offset), 1e-3f);
-        EXPECT_EQ(controller->isJoystickTutorialDone, c.walkStep);
+        c->isJoystickTutorialDone = false;
+        drag(0, kJoystickCentre, kJoystickCentre + k.offset, 3);
+        EXPECT_NEAR(stick->distance, glm::length(k.offset), 1e-3f);
+        EXPECT_EQ(c->isJoystickTutorialDone, k.walkStep);
     }
 }
 
@@ -75,7 +75,7 @@ TEST_F(PlayerTest, GamepadRightStickLooksThroughTheTouchDelta) {
     frames(2);
     float yaw0 = yaw();
     input.feedGamepadStick(th::GamepadStick::Right, {0.5f, 0});
-    seconds(1);
+    run(1);
     input.feedGamepadStick(th::GamepadStick::Right, {0, 0});
     frames(3);
     // 0.5 x 600 pixels a second x 0.2 degrees a pixel, over one second.
@@ -92,14 +92,14 @@ TEST_F(PlayerTest, GamepadBIsTheBackKey) {
     Node* menu = world.createNode("Main Menu");
     Node* confirm = world.createNode("Exit Confirmation");
     confirm->setActive(false);
-    controller->MainMenu = menu;
-    controller->ExitConfoPanel = confirm;
+    c->MainMenu = menu;
+    c->ExitConfoPanel = confirm;
     frames(2);
     input.feedGamepadButton(th::GamepadButton::B, true);
     frames(1);
     input.feedGamepadButton(th::GamepadButton::B, false);
     frames(1);
-    EXPECT_TRUE(shown(controller->ExitConfoPanel)) << "in the main menu the back key asks to quit";
+    EXPECT_TRUE(shown(c->ExitConfoPanel)) << "in the main menu the back key asks to quit";
 }
 
 }  // namespace

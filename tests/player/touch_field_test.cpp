@@ -19,34 +19,34 @@ const ReleaseCase kReleaseCases[] = {
 };
 
 TEST_F(PlayerTest, ReleaseWithinTenPixelsIsATap) {
-    for (const auto& c : kReleaseCases) {
-        SCOPED_TRACE(testing::Message() << "moved (" << c.move.x << ", " << c.move.y << ")");
-        controller->click = true;  // a stale tap: the press clears it
-        drag(0, kTouchCentre, kTouchCentre + c.move, 1);
-        EXPECT_EQ(controller->click, c.tap);
+    for (const auto& k : kReleaseCases) {
+        SCOPED_TRACE(testing::Message() << "moved (" << k.move.x << ", " << k.move.y << ")");
+        c->click = true;  // a stale tap: the press clears it
+        drag(0, kTouchCentre, kTouchCentre + k.move, 1);
+        EXPECT_EQ(c->click, k.tap);
         EXPECT_FALSE(field->Pressed);
-        EXPECT_NEAR(field->distance, glm::length(c.move), 1e-4f);
+        EXPECT_NEAR(field->distance, glm::length(k.move), 1e-4f);
     }
 }
 
 TEST_F(PlayerTest, ReleaseFurtherThanThreePixelsCompletesTheLookStep) {
-    for (const auto& c : kReleaseCases) {
-        SCOPED_TRACE(testing::Message() << "moved (" << c.move.x << ", " << c.move.y << ")");
-        controller->isFirstTutorialShown = false;
-        drag(0, kTouchCentre, kTouchCentre + c.move, 1);
-        EXPECT_EQ(controller->isFirstTutorialShown, c.lookStep);
+    for (const auto& k : kReleaseCases) {
+        SCOPED_TRACE(testing::Message() << "moved (" << k.move.x << ", " << k.move.y << ")");
+        c->isFirstTutorialShown = false;
+        drag(0, kTouchCentre, kTouchCentre + k.move, 1);
+        EXPECT_EQ(c->isFirstTutorialShown, k.lookStep);
     }
 }
 
 TEST_F(PlayerTest, PressDraggedOffTheAreaAndReleasedElsewhereGivesNoClick) {
-    controller->click = true;
+    c->click = true;
     drag(0, {560, 620}, kButtonCentre, 4);
     EXPECT_FALSE(field->Pressed);
     EXPECT_NEAR(field->distance, 260, 1e-3f);
-    EXPECT_FALSE(controller->click);
+    EXPECT_FALSE(c->click);
     EXPECT_EQ(buttonClicks, 0);
     frames(3);
-    EXPECT_FALSE(controller->click);
+    EXPECT_FALSE(c->click);
 }
 
 // The drag turns the view by its length in pixels times the sensitivities (0.2 degrees a pixel),
@@ -125,15 +125,15 @@ TEST_F(PlayerTest, GamepadATapsTheTouchAreaWhileItIsShown) {
     frames(1);
     input.feedGamepadButton(th::GamepadButton::A, true);
     frames(1);
-    EXPECT_TRUE(controller->click);
+    EXPECT_TRUE(c->click);
     input.feedGamepadButton(th::GamepadButton::A, false);
     frames(1);
 
     touchPanel->setActive(false);
-    controller->click = false;
+    c->click = false;
     input.feedGamepadButton(th::GamepadButton::A, true);
     frames(1);
-    EXPECT_FALSE(controller->click);
+    EXPECT_FALSE(c->click);
 }
 
 TEST_F(PlayerTest, AreaHiddenMidDragEndsThePress) {
