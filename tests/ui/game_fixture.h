@@ -1,61 +1,75 @@
 #pragma once
-// A small game scene built in code for the menu, tutorial, rating and email tests: the player, its
-// camera and the controller, every panel and HUD object those Parts use, three house templates and
-// an email list item template. Services: an in-memory store, tweens, input, the UI event system and
-// an audio system that records what it plays.
-#include <gtest/gtest.h>
-
+// The game scene of the menu, tutorial, rating and email tests: the player rig and the controller,
+// every panel and HUD object those tests use, three house templates and an email list item
+// template, with a click sound of its own. A relaunch builds the scene anew over the same store.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/controller_helpers.h"
-#include "game/game_types.h"
-#include "game/ray_cast_sript.h"
-#include "jobs/jobs_types.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
-#include "platform/core/world.h"
-#include "platform/input/input.h"
 #include "platform/services/app_services.h"
 #include "platform/services/resources.h"
 #include "platform/services/url_opener.h"
-#include "platform/store/store.h"
-#include "platform/store/store_service.h"
-#include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
 #include "platform/widgets/scroll.h"
 #include "platform/widgets/selectable.h"
 #include "platform/widgets/ui_rect.h"
-#include "platform/widgets/ui_system.h"
 #include "progress/saved_progress.h"
+#include "tests/fixture/scene_test.h"
 #include "tests/platform/audio/wav_fixture.h"
 #include "tests/platform/services/temp_dir.h"
-#include "ui/ui_types.h"
 
 namespace game::test {
 
 inline constexpr double kDt = 1.0 / 60.0;
-inline const char* const kHouseNames[] = {"My House", "House 1", "House 2"};
 
-// One world with its services and the scene objects the tests look at.
-struct GameScene {
-    explicit GameScene(th::Store& store) {
-        th::installStore(world, store);
-        input.install(world);
-        ui.install(world);
-        build();
+// The menus' scene over a store that outlives it (a relaunch builds a new one), and the objects the
+// tests look at.
+struct GameScene : TestWorld {
+    explicit GameScene(th::Store& store) : TestWorld(store, kDt, Physics::Off) {
+        load({"rig", "menus"});
+        Node* canvas = find("/Canvas");
+        auto panel = [&](const char* name) { return canvas->findChild(name); };
+        mainMenu = panel("MainMenu");
+        overlay = panel("Overlay");
+        pause = panel("Pause");
+        settings = panel("Settings");
+        tab = panel("Tab");
+        exitConfo = panel("ExitConfirmation");
+        emailPanel = panel("EmailPanel");
+        emailScreen = find("/Canvas/EmailPanel/Viewport/EmailScreen");
+        openedEmail = panel("OpenedEmail");
+        loading = panel("Loading");
+        instruction = panel("Instructions");
+        joystick = panel("Joystick");
+        tools = panel("Tools");
+        touchField = panel("TouchField");
+        exitButton = panel("ExitButton");
+        tabButton = panel("TabButton");
+        roomName = panel("RoomName");
+        scrollView = panel("Progress");
+        coinCounter = panel("Coins");
+        prompt = panel("Prompt");
+        taskView = panel("TaskView");
+        bucketConfirm = panel("BucketConfirmation");
+        tutorialPanel = panel("Intro");
+        skipTutorial = panel("TutorialOverlay");
+        taskPointer = panel("TaskPointer");
+        ratePanel = panel("RatePanel");
+        topPanel = panel("TopPanel");
+        arrivalPointer = find("/Canvas/TopPanel/Holder/ArrivalPointer");
+        pointerSpot = find("/Canvas/TopPanel/Holder/PointerSpot");
+        homeRow = find("/Canvas/Tab/HomeRow");
+        homeButton = homeRow->child(0);
+        emailItem = c->emailPrefab.get();
+        for (const auto& h : c->houses) houses.push_back(h.get());
+        footsteps = player->getComponent<th::AudioSource>();
+        music = c->MusicAudio.get();
     }
-    ~GameScene() { th::uninstallStore(world); }
 
-    th::World world;
-    th::Input input;
-    th::Tweens tweens{world};
-    th::UiSystem ui;
-
-    rayCastSript* c = nullptr;
-    Node *player = nullptr, *camera = nullptr, *controller = nullptr;
     Node *mainMenu = nullptr, *overlay = nullptr, *pause = nullptr, *settings = nullptr, *tab = nullptr,
          *exitConfo = nullptr, *emailPanel = nullptr, *emailScreen = nullptr, *openedEmail = nullptr,
          *loading = nullptr, *instruction = nullptr;
@@ -82,6 +96,7 @@ struct GameScene {
     Node* badge() const { return tab->child(1)->child(0); }
     Node* noMoreOffersNote() const { return emailPanel->child(3); }
 
+    // UI objects a test adds: a rect (100 x 60 at the screen's centre unless given), a button.
     Node* make(const std::string& name, Node* parent, bool active = true, th::Vec2 size = {100, 60},
                th::Vec3 pos = {640, 360, 0}) {
         Node* n = world.createNode(name, parent);
@@ -91,220 +106,21 @@ struct GameScene {
         n->setPosition(pos);
         return n;
     }
-    Node* label(const std::string& name, Node* parent, const std::string& text = "") {
-        Node* n = make(name, parent);
-        n->addComponent<th::Text>()->setText(text);
-        return n;
-    }
     Node* button(const std::string& name, Node* parent, th::Vec3 pos = {640, 360, 0}) {
         Node* n = make(name, parent, true, {200, 60}, pos);
         n->addComponent<th::UiImage>();
         n->addComponent<th::Button>();
         return n;
     }
-    Node* toggle(const std::string& name, Node* parent, bool on, const char* method) {
-        Node* n = make(name, parent);
-        n->addComponent<th::UiImage>();
-        Node* check = make("Check", n, on);
-        auto* t = n->addComponent<th::Toggle>();
-        t->graphic = check;
-        t->setIsOnWithoutNotify(on);
-        th::CallBinding b;
-        b.target = controller;
-        b.method = method;
-        t->onValueChanged.push_back(b);
-        return n;
-    }
-
-    void build() {
-        player = world.createNode("Player");
-        footsteps = player->addComponent<th::AudioSource>();
-        footsteps->playOnAwake = false;
-        camera = world.createNode("Main Camera", player);
-        camera->addComponent<th::AudioSource>()->playOnAwake = false;
-        controller = world.createNode("Controller", camera);
-        for (const char* n : {"Hands View", "Mop View", "Tool View"})
-            world.createNode(n, controller)->setActive(false);
-        Node* musicNode = world.createNode("Music");
-        music = musicNode->addComponent<th::AudioSource>();
-        music->playOnAwake = false;
-
-        Node* canvas = world.createNode("Canvas");
-        canvas->addComponent<th::Canvas>();
-        mainMenu = make("MainMenu", canvas);
-        for (const char* n : {"Title", "Play", "Settings", "Widget", "WithBanner", "WithoutBanner"})
-            make(n, mainMenu);
-        pause = make("Pause", canvas, false);
-        settings = make("Settings", canvas, false);
-        tab = make("Tab", canvas, false);
-        make("TaskTab", tab);
-        Node* emailBtn = button("EmailButton", tab);
-        make("Badge", emailBtn, false);
-        homeRow = make("HomeRow", tab);
-        homeButton = button("HomeButton", homeRow);
-        for (const char* n : {"Icon", "Caption"}) make(n, homeRow);
-        label("AtHome", homeRow, "You are already at home")->getComponent<th::Text>()->setColor({1, 1, 1, 0});
-        exitConfo = make("ExitConfirmation", canvas, false);
-        emailPanel = make("EmailPanel", canvas, false, {1280, 720});
-        make("Title", emailPanel);
-        Node* viewport = make("Viewport", emailPanel, true, {1000, 600});
-        emailScreen = make("EmailScreen", viewport, true, {1000, 600}, {640, 660, 0});
-        emailScreen->getComponent<th::UiRect>()->pivot = {0.5f, 1.0f};
-        emailScreen->addComponent<th::VerticalLayout>()->spacing = 10;
-        make("Back", emailPanel);
-        label("NoMoreOffers", emailPanel, "No further offers")->setActive(false);
-        openedEmail = make("OpenedEmail", canvas, false);
-        make("Picture", openedEmail)->addComponent<th::UiImage>();
-        for (const char* n : {"Sender", "Subject", "Body"}) label(n, openedEmail);
-        overlay = make("Overlay", canvas, false);
-        loading = make("Loading", canvas, false);
-        make("Background", loading);
-        Node* bar = make("Bar", loading);
-        bar->addComponent<th::Scrollbar>();
-        label("Percent", bar);
-        instruction = make("Instructions", canvas, false);
-
-        joystick = make("Joystick", canvas, false);
-        tools = make("Tools", canvas, false);
-        for (const char* n : {"Expand", "Hand", "Mop", "Trowel"}) make(n, tools);
-        touchField = make("TouchField", canvas, false);
-        exitButton = make("ExitButton", canvas, false);
-        tabButton = make("TabButton", canvas, false);
-        make("Icon", tabButton);
-        make("Marker", tabButton, false);
-        roomName = make("RoomName", canvas, false);
-        label("Text", roomName);
-        scrollView = make("Progress", canvas, false);
-        Node* widget = make("Widget", scrollView);
-        make("Bar", widget)->addComponent<th::UiImage>();
-        for (const char* n : {"Label", "Count", "AllDone"}) make(n, widget);
-        make("Hint", scrollView);
-        coinCounter = make("Coins", canvas, false);
-        Node* cash = label("Cash", coinCounter, "0");
-        prompt = make("Prompt", canvas, false);
-        Node* promptText = label("Text", prompt);
-        taskView = make("TaskView", canvas, false);
-        make("Content", taskView);
-        bucketConfirm = make("BucketConfirmation", canvas, false);
-        label("Question", bucketConfirm);
-
-        tutorialPanel = make("Intro", canvas);
-        Node* card = make("Card", tutorialPanel);
-        card->addComponent<th::UiImage>()->setRaycastTarget(false);
-        make("MarkA", card, true, {10, 10}, {300, 400, 0});
-        make("PartA", card, true, {10, 10}, {-300, 400, 0});
-        make("MarkB", card, true, {10, 10}, {900, 200, 0});
-        Node* partB = make("PartB", card, true, {10, 10}, {1500, 200, 0});
-        label("Caption", partB, "Clean the house");
-        make("Tick", partB);
-        make("Go", partB)->setLocalScale(th::Vec3(0.0f));
-        skipTutorial = make("TutorialOverlay", canvas, false);
-        make("Skip", skipTutorial);
-        make("LookHint", skipTutorial);
-        make("WalkHint", skipTutorial, false);
-        make("TaskHint", skipTutorial, false);
-        taskPointer = make("TaskPointer", canvas, false, {20, 20}, {100, 100, 0});
-        taskPointer->addComponent<th::UiImage>();
-        ratePanel = make("RatePanel", canvas);
-        ratePanel->setLocalScale(th::Vec3(0.0f));
-        Node* starsRow = make("Stars", make("Frame", ratePanel));
-        for (int i = 0; i < 5; ++i) make("Star" + std::to_string(i), starsRow)->setLocalScale(th::Vec3(0.0f));
-        topPanel = make("TopPanel", canvas);
-        Node* holder = make("Holder", topPanel);
-        make("Icons", holder);
-        arrivalPointer = make("ArrivalPointer", holder, false, {20, 20}, {1000, 650, 0});
-        pointerSpot = make("PointerSpot", holder, true, {10, 10}, {1000, 600, 0});
-        Node* withBanner = make("TopWithBanner", canvas);
-        Node* withoutBanner = make("TopWithoutBanner", canvas);
-
-        // Templates: outside the scene, copied in when used.
-        emailItem = world.createStorageNode("EmailItem");
-        emailItem->addComponent<th::UiRect>()->size = {1000, 100};
-        emailItem->setPosition({640, 0, 0});
-        Node* pic = world.createNode("PictureFrame", emailItem);
-        world.createNode("Picture", pic)->addComponent<th::UiImage>();
-        for (const char* n : {"Sender", "Subject", "Preview"})
-            world.createNode(n, emailItem)->addComponent<th::Text>();
-        Node* open = world.createNode("Open", emailItem);
-        open->addComponent<th::UiRect>()->size = {200, 60};
-        open->setLocalPosition({350, 0, 0});
-        open->addComponent<th::UiImage>();
-        open->addComponent<th::Button>();
-        world.createNode("Label", open)->addComponent<th::Text>()->setText("OPEN");
-        for (const char* name : kHouseNames) houses.push_back(world.createStorageNode(name));
-
-        // The controller last, once everything it points at exists; its start-up runs in the first frame.
-        c = controller->addComponent<rayCastSript>();
-        c->houses = {houses[0], houses[1], houses[2]};
-        c->senderNames = {"Ann", "Bob", "Cyd"};
-        c->subjects = {"Kitchen job", "Garage job", "Attic job"};
-        c->body = {"Please  come", "Bring a mop\nand a bucket", "Up the stairs"};
-        c->senderSprites = {std::string("Senders/Ann"), std::string("Senders/Bob"),
-                            std::string("Senders/Cyd")};
-        c->emailPrefab = emailItem;
-        c->emailScreen = emailScreen;
-        c->emailpanel = emailPanel;
-        c->openedEmailPanel = openedEmail;
-        c->topPanel = {topPanel, withBanner, withoutBanner};
-        c->MainMenu = mainMenu;
-        c->pauseScreenPanel = pause;
-        c->settingsPanel = settings;
-        c->tabScreeenPanel = tab;
-        c->ExitConfoPanel = exitConfo;
-        c->BackgroundOverlay = overlay;
-        c->LoadingScreen = loading;
-        c->instructionPanel = instruction;
-        c->joyStickPanel = joystick;
-        c->toolsPanel = tools;
-        c->touchFieldPanel = touchField;
-        c->exitButton = exitButton;
-        c->tabButton = tabButton;
-        c->roomName = roomName;
-        c->scrollView = scrollView;
-        c->TaskViewPort = taskView;
-        c->content = taskView->child(0);
-        c->Cash = cash->getComponent<th::Text>();
-        c->text = promptText->getComponent<th::Text>();
-        c->actionCall_textPanel = prompt;
-        c->BucketPurchaseConfirmation = bucketConfirm;
-        c->tutorialPanel = tutorialPanel;
-        c->skip_Tutorial = skipTutorial;
-        c->taskPointer = taskPointer;
-        c->ratePanel = ratePanel;
-        c->MusicAudio = music;
-
-        // The settings toggles: action prompts on, sound on, music off, as the scene sets them.
-        toggle("ActionIndicator", settings, true, "ActionIndicator_Toggle");
-        toggle("Sound", settings, true, "Toggle_Sound");
-        toggle("Music", settings, false, "Toggle_Music");
-    }
 };
 
-class GameTest : public ::testing::Test {
+class GameTest : public ::testing::Test, public AppState {
 protected:
-    static void SetUpTestSuite() {
-        registerGameTypes();
-        registerJobsTypes();
-        registerUiTypes();
-        th::registerWidgetTypes();
-        th::registerAudioTypes();
-    }
-
     void SetUp() override {
-        th::Log::setEcho(false);
-        th::Log::clear();
-        th::Random::seed(7);
         th::test::writeWav(dir / "content/resources/Sounds/Click.wav", 0.02);
         th::Resources::setRoots({dir / "content"});
-        th::AppServices::settings().urlOpenMode = th::UrlOpenMode::Record;
-        th::UrlOpener::clearRecord();
-        rayCastSript::is_Casting = true;
     }
-    void TearDown() override {
-        scene.reset();
-        th::Resources::setRoots({});
-        th::AppServices::clearQuitRequest();
-    }
+    void TearDown() override { scene.reset(); }
 
     // Builds the scene and runs the frame in which the controller starts.
     void launch() {
@@ -318,9 +134,7 @@ protected:
         launch();
     }
 
-    void frame(int n = 1) {
-        for (int i = 0; i < n; ++i) scene->world.frame(kDt);
-    }
+    void frame(int n = 1) { scene->frames(n); }
     void runFor(double seconds) { frame(int(seconds / kDt) + 1); }
     // Runs until the loading routine of a house has finished (eleven steps and half a second).
     void finishLoading() { runFor(0.8); }
@@ -357,8 +171,6 @@ protected:
     GameScene& s() { return *scene; }
 
     th::test::TempDir dir;
-    th::AudioSystem audio;
-    th::Store store = th::Store::openInMemory();
     std::unique_ptr<GameScene> scene;
 };
 

@@ -14,9 +14,9 @@ protected:
         EXPECT_TRUE(c().isTutorialCompleted);
         EXPECT_TRUE(rayCastSript::is_Casting);
         // The tool in hand, and the tool menu showing only its first button.
-        EXPECT_FALSE(s().controller->child(0)->activeSelf());
-        EXPECT_FALSE(s().controller->child(1)->activeSelf());
-        EXPECT_TRUE(s().controller->child(2)->activeSelf());
+        EXPECT_FALSE(c().node()->child(0)->activeSelf());
+        EXPECT_FALSE(c().node()->child(1)->activeSelf());
+        EXPECT_TRUE(c().node()->child(2)->activeSelf());
         for (std::size_t i = 0; i < s().tools->childCount(); ++i)
             EXPECT_EQ(s().tools->child(i)->activeSelf(), i == 1);
         EXPECT_FALSE(s().bucketConfirm->activeSelf());
