@@ -13,10 +13,7 @@ namespace {
 
 using th::Log;
 
-class AdsTest : public ::testing::Test {
-protected:
-    void SetUp() override { Log::clear(); }
-};
+class AdsTest : public ::testing::Test {};
 
 // Index of the first log line that reads exactly text, or -1.
 long logIndex(const std::string& text) {
@@ -31,7 +28,7 @@ TEST_F(AdsTest, ScheduleRequestsAtOnceBannerAtHalfASecondAndShowsItAtOneSecondLo
         Log::clear();
         AdWorld w(fills(fill, 1, 1));
         w.addCreator();
-        w.step();  // the advert object is made and starts; 30 frames later is 0.5 s later
+        w.frame();  // the advert object is made and starts; 30 frames later is 0.5 s later
         auto* g = w.wrapper();
         ASSERT_NE(g, nullptr);
         ASSERT_TRUE(g->interstitial);
@@ -40,17 +37,17 @@ TEST_F(AdsTest, ScheduleRequestsAtOnceBannerAtHalfASecondAndShowsItAtOneSecondLo
         EXPECT_TRUE(g->rewardBasedVideo->isLoading());
         EXPECT_FALSE(g->bannerView1);
 
-        w.step(29);
+        w.frames(29);
         EXPECT_FALSE(g->bannerView1);
-        w.step();
+        w.frame();
         ASSERT_TRUE(g->bannerView1);
         EXPECT_EQ(g->bannerView1->unitId(), "tidyholm-test/banner");
         EXPECT_EQ(g->bannerView1->size(), th::AdSize::banner());
         EXPECT_EQ(g->bannerView1->position(), th::AdPosition::Top);
 
-        w.step(29);
+        w.frames(29);
         EXPECT_FALSE(Ads_Script::Banner_Shown);
-        w.step();
+        w.frame();
         EXPECT_TRUE(Ads_Script::Banner_Shown);
 
         // Drawn as a strip along the top of the screen exactly when the network shows it.
@@ -70,9 +67,9 @@ TEST_F(AdsTest, ScheduleRequestsAtOnceBannerAtHalfASecondAndShowsItAtOneSecondLo
 TEST_F(AdsTest, BannerTwoIsHiddenTheMomentItLoadsUntilShown) {
     AdWorld w;
     w.addCreator();
-    w.step();
+    w.frame();
     w.scheduler()->RequestBanner2();
-    w.step(30);  // loaded after 0.3 s
+    w.frames(30);  // loaded after 0.3 s
     auto* g = w.wrapper();
     ASSERT_TRUE(g->bannerView2 && g->bannerView2->isLoaded());
     EXPECT_FALSE(g->bannerView2->isVisible());
@@ -86,7 +83,7 @@ TEST_F(AdsTest, HidingBannerOneBeforeItLoadsKeepsItHiddenUntilALaterShow) {
     slow.banner.loadDelay = 2.0;  // requested at 0.5 s, shown at 1 s, loaded at 2.5 s
     AdWorld w(slow);
     w.addCreator();
-    w.step();
+    w.frame();
     const double t0 = w.now();
     w.runUntil(t0 + 1.2);
     auto* g = w.wrapper();
@@ -98,7 +95,7 @@ TEST_F(AdsTest, HidingBannerOneBeforeItLoadsKeepsItHiddenUntilALaterShow) {
     EXPECT_FALSE(g->bannerView1->isVisible());
     EXPECT_TRUE(Ads_Script::Banner_Shown);  // hiding does not clear it
     w.scheduler()->ShowBanner1();
-    w.step();
+    w.frame();
     EXPECT_TRUE(g->bannerView1->isVisible());
     EXPECT_NE(w.world.findNode("Banner"), nullptr);
 }
@@ -106,7 +103,7 @@ TEST_F(AdsTest, HidingBannerOneBeforeItLoadsKeepsItHiddenUntilALaterShow) {
 TEST_F(AdsTest, ASecondBannerRequestHidesTheFirstViewAndLoadsANewOneOfTheSameUnit) {
     AdWorld w;
     w.addCreator();
-    w.step();
+    w.frame();
     w.runUntil(w.now() + 1.5);
     auto* g = w.wrapper();
     auto first = g->bannerView1;
@@ -130,10 +127,10 @@ TEST_F(AdsTest, ShowFullScreenAdPrefersTheInterstitialAndFallsBackToTheVideo) {
         SCOPED_TRACE(testing::Message() << "fills " << c.interstitialFill << " " << c.videoFill);
         AdWorld w(fills(1, c.interstitialFill, c.videoFill));
         w.addCreator();
-        w.step();
+        w.frame();
         w.runUntil(w.now() + 1.0);
         w.scheduler()->ShowFullScreenAd();
-        w.step();
+        w.frame();
         const auto shown = w.network.fullScreen();
         EXPECT_EQ(shown.open, c.opens);
         if (c.opens) {
@@ -147,16 +144,16 @@ TEST_F(AdsTest, ShowFullScreenAdPrefersTheInterstitialAndFallsBackToTheVideo) {
 TEST_F(AdsTest, AClosedInterstitialIsRequestedAgainInTheNextFrame) {
     AdWorld w;
     w.addCreator();
-    w.step();
+    w.frame();
     w.runUntil(w.now() + 0.6);
     auto* g = w.wrapper();
     ASSERT_TRUE(g->isInterReady());
     auto shownAd = g->interstitial;
     w.scheduler()->Show_Interstitial_Ads();
-    w.step();
+    w.frame();
     EXPECT_TRUE(Log::contains("HandleInterstitialOpened event received"));
     w.network.closeFullScreen();
-    w.step();
+    w.frame();
     EXPECT_TRUE(Log::contains("HandleInterstitialClosed event received"));
     EXPECT_FALSE(Ads_Script::Interstitial_Shown);  // consumed by the scheduler in the same frame
     ASSERT_NE(g->interstitial, shownAd);
@@ -169,7 +166,7 @@ TEST_F(AdsTest, AWatchedRewardedVideoReportsTrueThenFalseAndLeavesTheCoinsAlone)
     s.rewardCountdown = 1.0;
     AdWorld w(s);
     w.addCreator();
-    w.step();
+    w.frame();
     w.runUntil(w.now() + 1.1);  // the banner shows too
     auto* g = w.wrapper();
     ASSERT_TRUE(g->checkIsVideoLoaded());
@@ -178,7 +175,7 @@ TEST_F(AdsTest, AWatchedRewardedVideoReportsTrueThenFalseAndLeavesTheCoinsAlone)
         GoogleMobileAdsDemoScript::VideoDone.subscribe([&](bool status) { outcomes.push_back(status); });
 
     w.scheduler()->Show_Video_Ads();
-    w.step();
+    w.frame();
     th::Node* ad = w.wrapper()->node()->findChild("Advert Canvas")->findChild("Full Screen Advert");
     ASSERT_TRUE(ad && ad->shown());
     ASSERT_NE(w.world.findNode("Banner"), nullptr);
@@ -190,7 +187,7 @@ TEST_F(AdsTest, AWatchedRewardedVideoReportsTrueThenFalseAndLeavesTheCoinsAlone)
     EXPECT_EQ(textOf(ad->findChild("Countdown")), "Reward earned");
 
     ad->findChild("Close")->getComponent<th::Button>()->click();
-    w.step();
+    w.frame();
     GoogleMobileAdsDemoScript::VideoDone.unsubscribe(id);
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
     EXPECT_FALSE(ad->shown());
@@ -210,19 +207,19 @@ TEST_F(AdsTest, AWatchedRewardedVideoReportsTrueThenFalseAndLeavesTheCoinsAlone)
 TEST_F(AdsTest, AdvertCallsReachTheObjectNamedAdsOrSayItIsMissing) {
     AdWorld w(fills(1, 0, 1));
     auto* caller = w.world.createNode("Controller")->addComponent<AdsCalling>();
-    w.step();
+    w.frame();
     caller->GoogleInterstitialAds();
     EXPECT_TRUE(Log::contains("No Ad Object Found"));
 
     w.addCreator();
-    w.step();
+    w.frame();
     w.runUntil(w.now() + 1.0);
     caller->GoogleInterstitialAds();  // the interstitial did not fill
     EXPECT_TRUE(Log::contains("HandleInterstitialFailedToLoad event received with message: No fill"));
     EXPECT_TRUE(Log::contains("Interstitial is not ready yet."));
     EXPECT_FALSE(w.network.isFullScreenOpen());
     caller->GoogleVideoAd();
-    w.step();
+    w.frame();
     EXPECT_EQ(w.network.fullScreen().kind, th::AdKind::RewardedVideo);
 }
 
@@ -243,7 +240,7 @@ TEST_F(AdsTest, TheAdvertObjectFromTheContentTemplateIsMadeOncePerRunAndSurvives
         return result.ok;
     });
     ASSERT_TRUE(w.world.loadSceneNow("Game"));
-    w.step();
+    w.frame();
     auto* g = w.wrapper();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(w.scheduler()->ads.get(), g);
@@ -255,7 +252,7 @@ TEST_F(AdsTest, TheAdvertObjectFromTheContentTemplateIsMadeOncePerRunAndSurvives
     ASSERT_TRUE(banner && banner->isVisible());
 
     w.world.loadScene("Game");
-    w.step();
+    w.frame();
     w.runUntil(w.now() + 2.0);
     EXPECT_EQ(w.countNamed("Ads"), 1);
     EXPECT_EQ(w.countNamed("Ads Creator"), 1);
@@ -272,7 +269,7 @@ TEST_F(AdsTest, AdsTestingDrawsItsLineThroughTheFirstSixPoints) {
     auto* testing = w.world.createNode("Graph")->addComponent<AdsTesting>();
     testing->graphLine = testing->node()->addComponent<th::LineRenderer>();
     testing->graphPoints = points;
-    w.step();
+    w.frame();
     ASSERT_EQ(testing->graphLine->positionCount(), 6);
     EXPECT_EQ(testing->graphLine->getPosition(5), th::Vec3(1, 5, 0));
 }

@@ -7,18 +7,12 @@ namespace {
 
 struct BannerLayout : ControllerFixture {
     static inline th::AdNetwork* network = nullptr;  // outlives every world of the suite
-    static void SetUpTestSuite() {
-        registerTypesOnce();
-        network = new th::AdNetwork();
-    }
+    static void SetUpTestSuite() { network = new th::AdNetwork(); }
     static void TearDownTestSuite() {
         delete network;
         network = nullptr;
     }
-    BannerLayout() {
-        resetAdState();
-        world.setService<th::AdNetwork>(network);
-    }
+    BannerLayout() { world.setService<th::AdNetwork>(network); }
 };
 
 TEST_F(BannerLayout, TheHudMovesToItsBannerPlacesOneSecondAfterTheAdvertObjectStarts) {

@@ -6,7 +6,7 @@
 
 #include "ads/promo_apps.h"
 #include "ads_fixture.h"
-#include "platform/services/app_services.h"
+#include "platform/services/resources.h"
 #include "platform/services/url_opener.h"
 #include "progress/keys.h"
 #include "tests/platform/services/temp_dir.h"
@@ -14,29 +14,19 @@
 namespace game::test {
 namespace {
 
-// The main menu's promotion row: a CustomAds and six tiles with an image and a button each.
-struct PromoScene {
+// The main menu's promotion row, its tiles named as given (the names of a fresh scene unless said).
+struct PromoScene : TestWorld {
     explicit PromoScene(th::Store& store,
-                        std::vector<std::string> tileNames = {"-1", "-2", "-3", "-4", "-5", "-6"}) {
-        th::installStore(world, store);
-        input.install(world);
-        ui.install(world);
-        th::Node* canvas = world.createNode("Canvas");
-        canvas->addComponent<th::Canvas>();
-        th::Node* row = world.createNode("Promotions", canvas);
-        ads = row->addComponent<CustomAds>();
-        th::Ref<th::Node>* holders[] = {&ads->Ad_Holder1, &ads->Ad_Holder2, &ads->Ad_Holder3,
-                                        &ads->Ad_Holder4, &ads->Ad_Holder5, &ads->Ad_Holder6};
+                        std::vector<std::string> tileNames = {"-1", "-2", "-3", "-4", "-5", "-6"})
+        : TestWorld(store, kFrame) {
+        load({"promotions"});
+        ads = find<CustomAds>("/Canvas/Promotions");
         for (std::size_t i = 0; i < 6; ++i) {
-            th::Node* tile = world.createNode(tileNames[i], row);
-            tile->addComponent<th::UiImage>();
-            tile->addComponent<th::Button>();
-            tiles.push_back(tile);
-            *holders[i] = tile;
+            tiles.push_back(ads->node()->child(i));
+            tiles.back()->setName(tileNames[i]);
         }
-        world.frame(kFrame);
+        frame();
     }
-    ~PromoScene() { th::uninstallStore(world); }
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -50,9 +40,6 @@ struct PromoScene {
     }
     void press(int tile) { tiles[std::size_t(tile - 1)]->getComponent<th::Button>()->click(); }
 
-    th::World world;
-    th::Input input;
-    th::UiSystem ui;
     CustomAds* ads = nullptr;
     std::vector<th::Node*> tiles;
 };
@@ -71,18 +58,8 @@ std::vector<std::string> lastUrls(std::size_t n) {
     return out;
 }
 
-class CustomAdsTest : public ::testing::Test {
+class CustomAdsTest : public ::testing::Test, public AppState {
 protected:
-    void SetUp() override {
-        registerTypesOnce();
-        resetAdState();
-        th::Resources::setRoots({TH_CONTENT_DIR, TH_GENERATED_DIR});
-        th::AppServices::settings().urlOpenMode = th::UrlOpenMode::Record;
-        th::UrlOpener::clearRecord();
-        th::Log::clear();
-    }
-    void TearDown() override { th::Resources::setRoots({TH_CONTENT_DIR, TH_GENERATED_DIR}); }
-
     // A content folder of its own whose promotion list holds these apps; `pictures` keeps the generated art.
     void usePromoList(const std::vector<std::string>& apps, bool pictures = true) {
         nlohmann::json j = {{"apps", apps}};
@@ -99,7 +76,6 @@ protected:
         return out;
     }
 
-    th::Store store = th::Store::openInMemory();
     std::unique_ptr<th::test::TempDir> dir_;
 };
 
