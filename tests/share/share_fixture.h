@@ -13,6 +13,7 @@
 #include "platform/services/resources.h"
 #include "platform/services/share.h"
 #include "share/screenshot_share.h"
+#include "tests/fixture/scene_test.h"
 #include "tests/platform/services/temp_dir.h"
 
 namespace game::test {
@@ -33,19 +34,10 @@ inline th::Image solidImage(int w, int h, std::uint8_t r, std::uint8_t g, std::u
 class ShareFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        th::Resources::setRoots({TH_CONTENT_DIR, TH_GENERATED_DIR});
+        resetProcessState();
         th::AppServices::setDataFolder(data.path());
-        th::AppServices::settings().packageId = "com.tidyholm.game";
-        th::AppServices::settings().storeHost = "play.google.com";
-        th::AppServices::settings().urlOpenMode = th::UrlOpenMode::Record;
-        th::ShareSheet::setPresenter(nullptr);
-        th::ShareSheet::recorder().clear();
-        th::Log::clear();
     }
-    void TearDown() override {
-        th::ShareSheet::setPresenter(nullptr);
-        th::AppServices::setDataFolder({});
-    }
+    void TearDown() override { resetProcessState(); }
 
     // The share component on a scene object, started.
     game::Test* addShare(th::World& world) {
