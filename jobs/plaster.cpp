@@ -9,11 +9,15 @@
 namespace game {
 
 namespace {
-// The stroke heights in the trowel's local space: up by 3 cm, then down by 6 cm from there, so the
-// blade sweeps over the wall once each way before it returns to rest. It works 10 cm in front of the
-// eye, so these keep it in the middle of the view (a stroke of 25 cm would leave the screen).
-constexpr float kUpStroke = 0.03f;
-constexpr float kDownStroke = 0.06f;
+// The stroke heights in the trowel's local space: up by 25 cm, then down by 50 cm from there, so the
+// blade passes over the crack it was laid on once each way before it returns to rest.
+constexpr float kUpStroke = 0.25f;
+constexpr float kDownStroke = 0.5f;
+// Laid on the wall: the blade flat against it, its grip towards the player, its middle on the point
+// the player tapped and just off the surface (the tools are drawn over the world, so it never sinks in).
+constexpr th::Vec3 kOnWallEuler{-90, 0, 0};
+constexpr float kBladeAhead = 0.07f;  // the blade's middle from the trowel's origin, along its length
+constexpr float kOffWall = 0.03f;
 
 void stroke(rayCastSript& c, float dy, const char* next) {
     auto* tweens = c.world().service<th::Tweens>();
@@ -70,9 +74,9 @@ void rayCastSript::Func_applyPlaster(Node* wall) {
     auto* tweens = world().service<th::Tweens>();
     Node* trowel = p_trowler.get();
     if (!tweens || !trowel) return;
-    th::Vec3 inFront = node()->position() + 0.1f * node()->forward();
-    tweens->move(trowel, inFront, 0.25);
-    tweens->rotate(trowel, {0, 0, 90}, 0.25).local().onComplete(node(), "MoveUp", Ref<Node>(wall));
+    const th::Vec3 onWall = aimPoint - kOffWall * node()->forward() - kBladeAhead * node()->up();
+    tweens->move(trowel, onWall, 0.25);
+    tweens->rotate(trowel, kOnWallEuler, 0.25).local().onComplete(node(), "MoveUp", Ref<Node>(wall));
 }
 
 void rayCastSript::MoveUp(Node* wall) {
