@@ -73,10 +73,10 @@ void FeedbackFx::build(rayCastSript& controller) {
     image(th::createUiNode(*aim, "Dot", {0, 0}, {8, 8}), Color::white(), "Sprites/Circle");
     // The mopping ring: dots round the aim dot that light one by one, clockwise from the top, as the
     // patch fades; unlit ones stay as a faint track, so the whole ring reads from the first moment.
-    Node* ring = th::createUiNode(*aim, "Ring", {0, 0}, {56, 56});
+    Node* ring = th::createUiNode(*aim, "Ring", {0, 0}, {72, 72});
     for (std::size_t i = 0; i < kRingDots; ++i) {
         const float a = 6.2831853f * float(i) / float(kRingDots);
-        Node* dot = th::createUiNode(*ring, "Dot", {22 * std::sin(a), 22 * std::cos(a)}, {7, 7});
+        Node* dot = th::createUiNode(*ring, "Dot", {30 * std::sin(a), 30 * std::cos(a)}, {8, 8});
         ringDots_[i] = image(dot, kRingTrack, "Sprites/Circle");
     }
     ring->setActive(false);

@@ -17,7 +17,7 @@ using th::Quat;
 using th::Vec3;
 
 constexpr float kPi = 3.14159265f;
-constexpr float kArc = 0.25f;         // how far the bag's flight bows up over the straight line
+constexpr float kArc = 0.15f;         // how far the bag's flight bows up over the straight line
 constexpr float kSweep = 0.18f;       // the mop head's swing to each side of the patch's centre
 constexpr double kScrubPeriod = 0.6;  // one swing there and back
 constexpr float kStrandLift = 0.07f;  // the head's top above the surface, so the strands touch it

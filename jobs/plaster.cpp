@@ -13,9 +13,10 @@ namespace {
 // blade passes over the crack it was laid on once each way before it returns to rest.
 constexpr float kUpStroke = 0.25f;
 constexpr float kDownStroke = 0.5f;
-// Laid on the wall: the blade flat against it, its grip towards the player, its middle on the point
-// the player tapped and just off the surface (the tools are drawn over the world, so it never sinks in).
-constexpr th::Vec3 kOnWallEuler{-90, 0, 0};
+// Laid on the wall: the blade flat against it (its face towards the player, its tip up), slanted as a
+// right hand holds it and turned a little so the grip shows; its middle on the point the player
+// tapped, just off the surface (the tools are drawn over the world, so it never sinks in).
+th::Quat onWallPose() { return th::eulerToQuat({0, -15, 35}) * th::eulerToQuat({-90, 0, 0}); }
 constexpr float kBladeAhead = 0.07f;  // the blade's middle from the trowel's origin, along its length
 constexpr float kOffWall = 0.03f;
 
@@ -74,9 +75,10 @@ void rayCastSript::Func_applyPlaster(Node* wall) {
     auto* tweens = world().service<th::Tweens>();
     Node* trowel = p_trowler.get();
     if (!tweens || !trowel) return;
-    const th::Vec3 onWall = aimPoint - kOffWall * node()->forward() - kBladeAhead * node()->up();
-    tweens->move(trowel, onWall, 0.25);
-    tweens->rotate(trowel, kOnWallEuler, 0.25).local().onComplete(node(), "MoveUp", Ref<Node>(wall));
+    const th::Quat pose = onWallPose();
+    const th::Vec3 blade = node()->rotation() * (pose * th::Vec3(0, 0, kBladeAhead));
+    tweens->move(trowel, aimPoint - kOffWall * node()->forward() - blade, 0.25);
+    tweens->rotate(trowel, th::quatToEuler(pose), 0.25).local().onComplete(node(), "MoveUp", Ref<Node>(wall));
 }
 
 void rayCastSript::MoveUp(Node* wall) {

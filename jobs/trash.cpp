@@ -32,7 +32,7 @@ void rayCastSript::ThrowTrash(Node* bag) {
     const bool intoSack = end != hopTop;
     tweens->move(bag, hopTop, 0.25).axes(th::Axis::Y);
     tweens->move(bag, end, 0.5).delay(0.5).onComplete(node(), "DestroyTrash", Ref<Node>(bag));
-    tweens->scale(bag, bag->localScale() * (intoSack ? 0.3f : 1.25f), 0.5).delay(0.5);
+    tweens->scale(bag, bag->localScale() * (intoSack ? 0.2f : 1.25f), 0.5).delay(0.5);
 }
 
 void rayCastSript::DestroyTrash(Node* bag) {

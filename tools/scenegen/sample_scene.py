@@ -512,7 +512,7 @@ def world():
     mop_head = node("Mop Head", (0, -mop_length, 0), None, [], [
         part("Collar", "Cylinder", (0, 0, 0), (0.045, 0.05, 0.045), {"color": "#9aa5b1", "smoothness": 0.7}),
         part("Clamp", "Cylinder", (0, -0.035, 0), (0.1, 0.035, 0.1), {"color": "#3fa7d6", "smoothness": 0.3}),
-    ] + strands)
+    ] + strands, scale=[1.4, 1.4, 1.4])
     mop = node("Mop", (0.3, -0.22, 0.38), None, [comp("Animator", eulerAmplitude=[3, 0, 4], positionAmplitude=[0.012, 0.008, 0.012],
                                                    period=0.6, enabled=False)], [
         node("Pole", (0, 0, 0), None, [], [
