@@ -89,11 +89,9 @@ void ToolMotion::build(rayCastSript& controller) {
     // Dust from a bag as it goes: a soft grey burst all round.
     Node* puff = world().createNode("Trash Puff");
     auto* particles = puff->addComponent<th::ParticleSystem>();
-    particles->count = 26;
-    particles->lifetime = 0.55f;
-    particles->speed = 1.1f;
-    particles->size = 0.09f;
-    particles->color = {0.62f, 0.6f, 0.56f, 0.8f};
+    particles->count = 34;
+    particles->lifetime = 0.7f;
+    particles->color = {0.88f, 0.86f, 0.8f, 0.9f};
     particles->gravity = 0.4f;
     particles->spread = 180;
     puff_ = puff;
@@ -128,10 +126,15 @@ Vec3 ToolMotion::throwBag(Node* bag, Vec3 hopTop) {
 void ToolMotion::bagGone(Node* bag) {
     if (bag) {
         if (Node* puff = puff_.get()) puff->setPosition(bag->position());
-        if (auto* p = puffParticles_.get()) p->play();
+        if (auto* p = puffParticles_.get()) {
+            // A small one in the sack's mouth at arm's length; a big one where a bag bursts.
+            p->size = sackShown_ ? 0.04f : 0.15f;
+            p->speed = sackShown_ ? 0.4f : 1.4f;
+            p->play();
+        }
     }
     if (sackShown_) gulpAge_ = 0;
-    bag_ = nullptr;
+    if (bag == bag_.get()) bag_ = nullptr;  // a bag tossed before it may land while this one flies
 }
 
 void ToolMotion::stepThrow(double seconds) {
