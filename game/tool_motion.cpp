@@ -52,6 +52,10 @@ constexpr HandKey kToss[] = {
     {1.3f, {0, 0, 0}, {0, 0, 0}},
 };
 
+// The left hand under the bin bag, from its rest.
+constexpr Vec3 kHoldOffset{0.03f, -0.01f, 0.2f};
+constexpr Vec3 kHoldEuler{0, 0, 160};
+
 }  // namespace
 
 ToolMotion::Rest ToolMotion::restOf(const th::Ref<Node>& n) {
@@ -70,6 +74,7 @@ void ToolMotion::build(rayCastSript& controller) {
     controller_ = &controller;
     if (Node* hands = controller.hands.get()) {
         hand_ = hands->findChild("Right Hand");
+        holder_ = hands->findChild("Left Hand");
         sack_ = hands->findChild("Bin Bag");
     }
     if (Node* mop = controller.mop.get()) {
@@ -80,6 +85,7 @@ void ToolMotion::build(rayCastSript& controller) {
     // The mop reaches by lengthening its stick, which needs all three parts.
     if (!pole_ || !stick_ || !head_) pole_ = stick_ = head_ = nullptr;
     handRest_ = restOf(hand_);
+    holderRest_ = restOf(holder_);
     sackRest_ = restOf(sack_);
     poleRest_ = restOf(pole_);
     stickRest_ = restOf(stick_);
@@ -154,6 +160,12 @@ void ToolMotion::stepThrow(double seconds) {
         float gulp = 1;
         if (gulpAge_ >= 0) gulp += 0.18f * std::sin(kPi * std::min(1.0f, float(gulpAge_) / 0.2f));
         sack->setLocalScale(sackRest_.scale * gulp);
+        // The left hand comes up under the sack, palm up, and goes down with it.
+        if (Node* holder = holder_.get()) {
+            const float up = 1 - drop;
+            holder->setLocalPosition(holderRest_.pos + kHoldOffset * up);
+            holder->setLocalRotation(holderRest_.rot * th::eulerToQuat(kHoldEuler * up));
+        }
     }
     // The flight's tween moves the bag straight to its end; the bow over that line goes on top.
     Node* bag = bag_.get();
@@ -171,6 +183,7 @@ void ToolMotion::finishThrow() {
     bag_ = nullptr;
     bagFlying_ = false;
     put(hand_.get(), handRest_);
+    if (sackShown_) put(holder_.get(), holderRest_);
     if (Node* sack = sack_.get()) {
         put(sack, sackRest_);
         sack->setActive(false);

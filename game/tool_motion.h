@@ -6,9 +6,9 @@
 // and routines, this only poses the parts of the models meanwhile.
 //
 // It lives on the controller's object, built in code at start; the parts it poses are found by name
-// in the tool models ("Right Hand", "Bin Bag" under the hands; "Pole", "Pole/Stick", "Pole/Mop Head"
-// under the mop), and a model without them simply does not move that part. Switched off while
-// nothing plays, so an idle frame costs nothing.
+// in the tool models ("Right Hand", "Left Hand", "Bin Bag" under the hands; "Pole", "Pole/Stick", "Pole/Mop
+// Head" under the mop), and a model without them simply does not move that part. Switched off while nothing
+// plays, so an idle frame costs nothing.
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/world.h"
@@ -71,9 +71,9 @@ private:
     void finishWipe();
 
     rayCastSript* controller_ = nullptr;
-    th::Ref<th::Node> hand_, sack_, pole_, stick_, head_, puff_;
+    th::Ref<th::Node> hand_, holder_, sack_, pole_, stick_, head_, puff_;
     th::Ref<th::ParticleSystem> puffParticles_;
-    Rest handRest_, sackRest_, poleRest_, stickRest_, headRest_;
+    Rest handRest_, holderRest_, sackRest_, poleRest_, stickRest_, headRest_;
 
     th::Ref<th::Node> bag_;
     double throwStart_ = 0, throwAge_ = -1;

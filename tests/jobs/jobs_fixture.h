@@ -81,11 +81,12 @@ protected:
         c = ctl->addComponent<rayCastSript>();
         c->RayCastingDistance = 10;
 
-        // The parts the tools' motions pose: the tossing hand and the bin bag; the mop's pole, its
-        // stick and its head.
+        // The parts the tools' motions pose: the tossing hand, the bin bag and the hand under it; the mop's
+        // pole, its stick and its head.
         Node* hands = w.createNode("Hands", ctl);
         hands->setLocalPosition({0, -0.2f, 0.4f});
         w.createNode("Right Hand", hands)->setLocalPosition({0.2f, 0, 0});
+        w.createNode("Left Hand", hands)->setLocalPosition({-0.2f, 0, 0});
         Node* sack = w.createNode("Bin Bag", hands);
         sack->setLocalPosition({-0.2f, 0.1f, 0.2f});
         Node* mop = w.createNode("Mop", ctl);

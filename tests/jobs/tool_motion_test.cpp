@@ -22,11 +22,13 @@ protected:
         motion = c->toolMotion.get();
         ASSERT_NE(motion, nullptr);
         hand = c->hands->findChild("Right Hand");
+        holder = c->hands->findChild("Left Hand");
         sack = c->hands->findChild("Bin Bag");
         pole = c->mop->findChild("Pole");
         stick = c->mop->findChild("Pole/Stick");
         head = c->mop->findChild("Pole/Mop Head");
         handRest = hand->localPosition();
+        holderRest = holder->localPosition();
         sackRest = sack->localPosition();
         poleRest = pole->localRotation();
         stickRest = stick->localScale();
@@ -38,6 +40,7 @@ protected:
         EXPECT_TRUE(motion->idle());
         EXPECT_FALSE(motion->enabled()) << "an idle frame costs nothing";
         expectNear(hand->localPosition(), handRest, 1e-5f);
+        expectNear(holder->localPosition(), holderRest, 1e-5f);
         EXPECT_FALSE(sack->activeSelf());
         expectNear(sack->localPosition(), sackRest, 1e-5f);
         EXPECT_NEAR(std::abs(glm::dot(pole->localRotation(), poleRest)), 1.0f, 1e-5f);
@@ -46,9 +49,9 @@ protected:
         EXPECT_FALSE(c->feedback->ringShown());
     }
     ToolMotion* motion = nullptr;
-    Node *bag = nullptr, *spot = nullptr, *hand = nullptr, *sack = nullptr;
+    Node *bag = nullptr, *spot = nullptr, *hand = nullptr, *holder = nullptr, *sack = nullptr;
     Node *pole = nullptr, *stick = nullptr, *head = nullptr;
-    Vec3 handRest{0.0f}, sackRest{0.0f}, stickRest{0.0f}, headRest{0.0f};
+    Vec3 handRest{0.0f}, holderRest{0.0f}, sackRest{0.0f}, stickRest{0.0f}, headRest{0.0f};
     th::Quat poleRest{1, 0, 0, 0};
 };
 
@@ -70,6 +73,8 @@ TEST_F(ToolMotionTest, TheTossEndsInTheBinBagOrBurstsInPlaceAndThenAllRests) {
         EXPECT_EQ(sack->activeSelf(), !reduce);
         run(0.2);
         EXPECT_GT(glm::distance(hand->localPosition(), handRest), 0.05f) << "the hand reaches for the bag";
+        EXPECT_EQ(glm::distance(holder->localPosition(), holderRest) > 0.05f, !reduce)
+            << "the other holds the sack";
         run(0.55);  // mid-flight
         if (!reduce) {
             const Vec3 p = bag->position();
