@@ -92,7 +92,7 @@ void ToolMotion::build(rayCastSript& controller) {
     headRest_ = restOf(head_);
     if (Node* sack = sack_.get()) sack->setActive(false);
 
-    // Dust from a bag as it goes: a soft grey burst all round.
+    // Dust from a bag as it goes: a pale burst all round.
     Node* puff = world().createNode("Trash Puff");
     auto* particles = puff->addComponent<th::ParticleSystem>();
     particles->count = 34;
