@@ -19,6 +19,9 @@ public:
 
     std::string mesh = "Box";  // "Box" | "Plane" | "Quad" | "Cylinder" | "Sphere" | "Capsule"
     bool castShadows = true;   // off for ceilings over sunlit rooms and for tools held in view
+    // Above 0, an outline of this strength (up to 1) is drawn over the mesh: what the player would act
+    // on. Set while the game runs; never loaded, saved or copied with the object.
+    float highlight = 0;
 
     // The first material; an empty list gets one default material first.
     Material& material();

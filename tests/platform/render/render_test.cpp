@@ -363,6 +363,64 @@ TEST_F(RenderTest, EditedTexturePixelsShowAfterMarkChanged) {
     EXPECT_GT(green[1], 100);
 }
 
+// A marked mesh gets an outline of light and dark along its edge: against a backdrop of its own grey
+// only brightness tells it apart. Unmarked again, the frame is the same as before, with no extra draw.
+TEST_F(RenderTest, AMarkedMeshIsOutlinedByBrightnessAndUnmarkedLeavesNoTrace) {
+    camera({0, 0, -5}, {0.5f, 0.5f, 0.5f, 1});
+    // A disc of opaque pixels in a clear picture, as a decal is.
+    Image disc{64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 255)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            disc.rgba[(std::size_t(y) * 64 + x) * 4 + 3] = std::hypot(x - 31.5f, y - 31.5f) < 20 ? 255 : 0;
+    auto discTex = Texture::fromImage(disc);
+    struct Case {
+        const char* mesh;
+        bool decal;
+    };
+    for (Case c : {Case{"Box", false}, Case{"Sphere", false}, Case{"Quad", true}}) {
+        SCOPED_TRACE(c.mesh);
+        MeshRenderer* m = flat(c.mesh, {0, 0, 0}, Vec3(2.5f), {0.3f, 0.3f, 0.3f, 1});
+        if (c.decal)
+            m->material().setTexture("_MainTex", discTex);
+        else
+            m->material().tiling = {2, 3};  // edges are the faces' own, whatever the tiling
+        // The object's edge along the middle row, where its darker grey starts.
+        Image plain = frame();
+        int edge = -1;
+        for (int x = 0; x < kW / 2 && edge < 0; ++x)
+            if (luminance(pixel(plain, x, kH / 2)) < 110) edge = x;
+        ASSERT_GT(edge, 0);
+        const int calls = renderer_->stats().drawCalls;
+
+        m->material().emission = {0.5f, 0.5f, 0.5f, 1};  // now the same grey as the backdrop
+        m->highlight = 1;
+        Image marked = frame();
+        EXPECT_EQ(renderer_->stats().highlighted, 1);
+        int bright = 0, dark = 0;
+        // A decal's outline goes round its picture's alpha seen at 16 x 16, a little outside the edge.
+        for (int x = edge - (c.decal ? 24 : 4); x <= edge + 6; ++x) {
+            int l = luminance(pixel(marked, x, kH / 2));
+            bright += l > 225;
+            dark += l < 45;
+        }
+        EXPECT_GT(bright, 0) << "a light line at x " << edge;
+        EXPECT_GT(dark, 0) << "with a dark rim";
+        // Inside, the surface is a little lighter; far outside the backdrop is untouched.
+        int inside = luminance(pixel(marked, kW / 2 - (kW / 2 - edge) / 3, kH / 2));
+        EXPECT_GT(inside, 135);
+        EXPECT_LT(inside, 170);
+        EXPECT_TRUE(near(pixel(marked, edge - 40, kH / 2), {128, 128, 128}, 1));
+
+        m->highlight = 0;
+        m->material().emission = {0.3f, 0.3f, 0.3f, 1};
+        Image after = frame();
+        EXPECT_EQ(after.rgba, plain.rgba);
+        EXPECT_EQ(renderer_->stats().drawCalls, calls);
+        EXPECT_EQ(renderer_->stats().highlighted, 0);
+        m->node()->setActive(false);
+    }
+}
+
 TEST_F(RenderTest, ParticlesAndLinesAreDrawn) {
     camera();
     Node* fx = world_->createNode("fx");
