@@ -105,7 +105,7 @@ void main() {
 
 // The outline of a marked mesh, drawn over it after the scene with the lit vertex stage (so its depth
 // matches): light with a dark outer rim, so it reads on light and dark surfaces alike and by brightness
-// alone (the same to every eye), plus a faint lift of the whole surface.
+// alone (the same to every eye). Only the line's pixels are blended.
 const char* const kHighlightFragment = R"(
 uniform sampler2D uMainTex;
 uniform vec3 uCameraPos;
@@ -115,7 +115,6 @@ uniform vec2 uTiling;     // the material's
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-flat in vec4 vColor;
 layout(location = 0) out vec4 fragColor;
 
 // The picture's alpha at about 16 x 16, filtered here in full precision (a texture unit's 8-bit
@@ -136,8 +135,7 @@ float pictureOutline() {
 
 void main() {
     float width = uHighlight.z;
-    float cover = 1.0;  // where the surface itself shows (a decal's alpha)
-    float d;            // pixels inwards from the outline
+    float d;  // pixels inwards from the outline
     if (uHighlight.x < 0.5) {
         vec2 face = vUv / uTiling;  // 0 .. 1 across each face
         vec2 e = min(face, 1.0 - face) / max(fwidth(face), vec2(1e-6));
@@ -146,14 +144,13 @@ void main() {
         float nv = abs(dot(normalize(vNormal), normalize(uCameraPos - vWorld)));
         d = 0.5 * nv / max(fwidth(nv), 1e-6);  // nv grows as the root of the distance near the rim
     } else {
-        cover = texture(uMainTex, vUv).a * vColor.a;
-        d = (pictureOutline() - 0.12) / max(fwidth(pictureOutline()), 1e-5) + width * 0.35;
+        float a = pictureOutline();
+        d = (a - 0.12) / max(fwidth(a), 1e-5) + width * 0.35;
     }
     float band = smoothstep(-1.0, 0.0, d) * (1.0 - smoothstep(width - 1.0, width, d));
+    if (band <= 0.0) discard;  // most of the surface: nothing to blend
     float light = smoothstep(width * 0.35 - 0.5, width * 0.35 + 0.5, d);
-    vec3 c = mix(vec3(0.04), vec3(1.0), light);
-    float a = max(band * mix(0.85, 0.95, light), 0.14 * cover);
-    fragColor = vec4(mix(vec3(1.0), c, band), a * uHighlight.y);
+    fragColor = vec4(mix(vec3(0.04), vec3(1.0), light), band * mix(0.85, 0.95, light) * uHighlight.y);
 }
 )";
 

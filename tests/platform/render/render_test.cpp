@@ -405,10 +405,8 @@ TEST_F(RenderTest, AMarkedMeshIsOutlinedByBrightnessAndUnmarkedLeavesNoTrace) {
         }
         EXPECT_GT(bright, 0) << "a light line at x " << edge;
         EXPECT_GT(dark, 0) << "with a dark rim";
-        // Inside, the surface is a little lighter; far outside the backdrop is untouched.
-        int inside = luminance(pixel(marked, kW / 2 - (kW / 2 - edge) / 3, kH / 2));
-        EXPECT_GT(inside, 135);
-        EXPECT_LT(inside, 170);
+        // Only the line is drawn: inside and far outside, the surface and the backdrop are untouched.
+        EXPECT_TRUE(near(pixel(marked, kW / 2 - (kW / 2 - edge) / 3, kH / 2), {128, 128, 128}, 1));
         EXPECT_TRUE(near(pixel(marked, edge - 40, kH / 2), {128, 128, 128}, 1));
 
         m->highlight = 0;
