@@ -463,9 +463,7 @@ void RenderBackend::beginHighlights() {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
-    // Over the very surface it marks: pulled a little towards the eye so it passes the depth test.
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -2.0f);
+    // Over the very surface it marks, at the same depth (the lit vertex stage, invariant): LEQUAL passes.
     if (boundVao_ != meshVao_) glBindVertexArray(boundVao_ = meshVao_);
     glBindSampler(0, meshSampler_);
 }
@@ -484,7 +482,6 @@ void RenderBackend::drawHighlight(int instance, MeshKind mesh, HighlightShape sh
 }
 
 void RenderBackend::endHighlights() {
-    glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }

@@ -20,6 +20,7 @@ layout(location = 11) in vec4 iColor;
 layout(location = 12) in vec4 iParams;
 layout(location = 13) in vec4 iEmission;
 uniform mat4 uViewProj;
+invariant gl_Position;  // the outline program shares this stage and must land on the same depth
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vTangent;
