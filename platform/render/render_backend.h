@@ -57,6 +57,8 @@ public:
     void uploadInstances(const std::vector<Vec4>& data);
     void beginOpaque();
     void beginBlended();
+    // Opaque again over a cleared depth buffer: what is drawn next lies in front of all drawn so far.
+    void beginInView();
     void drawMeshes(int firstInstance, int count, MeshKind mesh, int variant, unsigned mainTex,
                     unsigned bumpMap, bool mirrored);
     // Outlines over meshes already drawn this frame, by their instance in the frame's data: found along

@@ -97,6 +97,26 @@ TEST_F(RenderTest, FarBlendedMeshesAreDrawnBeforeNearOnes) {
     EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {128, 64, 191}, 2));
 }
 
+// A tool held in view that reaches into a wall (here: all of it behind the wall's face) stays whole;
+// the same mesh without the flag is cut by the wall.
+TEST_F(RenderTest, MeshesHeldInViewAreDrawnOverTheWorld) {
+    camera();
+    flat("Box", {0, 0, -4.6f}, {8, 8, 0.2f}, Color::white());  // a wall 0.3 in front of the eye
+    MeshRenderer* tool = flat("Box", {-0.1f, 0, -4.3f}, {0.1f, 0.1f, 0.6f}, Color::red());
+    MeshRenderer* other = flat("Box", {0.1f, 0, -4.3f}, {0.1f, 0.1f, 0.6f}, {0, 0, 1, 1});
+    tool->firstPerson = true;
+    Image img = frame();
+    EXPECT_TRUE(near(pixel(img, kW / 2 - 120, kH / 2), {255, 0, 0}, 2)) << "the tool through the wall";
+    EXPECT_TRUE(near(pixel(img, kW / 2 + 120, kH / 2), {255, 255, 255}, 2))
+        << "the plain mesh stays behind it";
+    other->firstPerson = true;
+    other->node()->setPosition({-0.1f, 0, -4.5f});  // now both in view, in the same place: the first wins
+    tool->node()->setPosition({-0.1f, 0, -4.55f});
+    img = frame();
+    EXPECT_TRUE(near(pixel(img, kW / 2 - 120, kH / 2), {255, 0, 0}, 2)) << "depth still sorts the tools";
+    EXPECT_EQ(renderer_->stats().meshes, 3);
+}
+
 TEST_F(RenderTest, SharedDrawsKeepEachMeshsOwnMaterialAndMirroredMeshesStayOutsideIn) {
     camera({0, 0, -6});
     const Color colours[] = {Color::red(), Color::green(), {0, 0, 1, 1}};
@@ -417,6 +437,28 @@ TEST_F(RenderTest, AMarkedMeshIsOutlinedByBrightnessAndUnmarkedLeavesNoTrace) {
         EXPECT_EQ(renderer_->stats().highlighted, 0);
         m->node()->setActive(false);
     }
+}
+
+// An outline is part of the world: what stands in front of its mesh hides it, also when a tool held
+// in view is drawn over a cleared depth buffer afterwards.
+TEST_F(RenderTest, AnOutlineIsHiddenByWhatStandsInFrontOfItsMesh) {
+    camera();
+    MeshRenderer* marked = flat("Box", {0, 0, 0}, Vec3(2.5f), {0.3f, 0.3f, 0.3f, 1});
+    flat("Quad", {0, 0, -2}, {1.4f, 8, 1}, Color::white());  // a post in front of the box's middle
+    flat("Box", {0.4f, -0.3f, -4.4f}, Vec3(0.05f), Color::red())->firstPerson = true;
+    Image plain = frame();
+    marked->highlight = 1;
+    Image outlined = frame();
+    EXPECT_EQ(renderer_->stats().highlighted, 1);
+    int changedOnThePost = 0, changedElsewhere = 0;
+    for (int y = 0; y < kH; y += 2)
+        for (int x = 0; x < kW; x += 2) {
+            bool differs = !near(pixel(outlined, x, y), pixel(plain, x, y), 1);
+            bool post = near(pixel(plain, x, y), {255, 255, 255}, 1);
+            (post ? changedOnThePost : changedElsewhere) += differs;
+        }
+    EXPECT_EQ(changedOnThePost, 0) << "the outline shows through the post";
+    EXPECT_GT(changedElsewhere, 100) << "the box's edges on either side of it are outlined";
 }
 
 TEST_F(RenderTest, ParticlesAndLinesAreDrawn) {
