@@ -119,7 +119,7 @@ TEST_F(FeedbackTest, TheOutlineFollowsThePromptAndItsObject) {
     Node* spot = inHouse("Kitchen/Spot1");
     Node* wall = inHouse("Hall/Wall1");
     auto* body = bag->addComponent<th::MeshRenderer>("Sphere");
-    auto* knot = w.createNode("Knot", bag)->addComponent<th::MeshRenderer>("Sphere");
+    auto* knot = world.createNode("Knot", bag)->addComponent<th::MeshRenderer>("Sphere");
     auto* stain = spot->getComponent<th::MeshRenderer>();
     auto outlined = [&] {
         std::string s;
@@ -154,7 +154,7 @@ TEST_F(FeedbackTest, TheOutlineFollowsThePromptAndItsObject) {
 
     lookAt(wall);
     ASSERT_EQ(c->highlighted(), wall);
-    w.destroy(wall);
+    world.destroy(wall);
     frame();
     EXPECT_EQ(c->highlighted(), nullptr);
     lookAt(bag);
