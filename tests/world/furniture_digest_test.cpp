@@ -88,13 +88,14 @@ Json itemJson(const Item& it) {
 // name -> hash of everything the digest covers, computed now.
 std::map<std::string, std::string> currentDigest() {
     std::map<std::string, std::string> out;
+    const FurnitureCatalogue furniture = FurnitureCatalogue::load(kContent / "furniture");
     for (const auto& e : fs::directory_iterator(kContent / "houses")) {
         if (e.path().extension() != ".json") continue;
         std::ifstream in(e.path());
         std::stringstream text;
         text << in.rdbuf();
         Json compact = SceneFiles::parseText(text.str(), e.path().string());
-        out["house " + e.path().stem().string()] = hashOf(expandHouse(compact).dump());
+        out["house " + e.path().stem().string()] = hashOf(expandHouse(compact, furniture).dump());
     }
     const Rgba colour = hex(0x2a6f97), accent = hex(0xd1495b);
     const std::pair<const char*, ItemOptions> options[] = {
@@ -118,7 +119,7 @@ std::map<std::string, std::string> currentDigest() {
         for (const auto& [label, o] : options) {
             std::string hash;
             try {
-                hash = hashOf(itemJson(makeItem(kind, o)).dump());
+                hash = hashOf(itemJson(makeItem(furniture, kind, o)).dump());
             } catch (const std::runtime_error&) {
                 hash = "refused";
             }
