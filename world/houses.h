@@ -1,7 +1,7 @@
 #pragma once
 // Houses are written compactly (content/houses/<Name>.json: rooms on a grid, doors, windows,
-// furniture from a catalogue, task objects, buckets and props; docs/houses.md describes the format)
-// and expanded into plain scene objects when a scene loads them:
+// furniture pieces from content/furniture, task objects, buckets and props; docs/houses.md describes
+// the format) and expanded into plain scene objects when a scene loads them:
 //
 //   { "expand": "house", "source": "houses/My House", "id": "myHouse" }
 //

@@ -68,6 +68,8 @@ public:
         : s_(text), known_(known), where_(std::move(where)) {}
 
     Expr read() {
+        if (s_.size() > kMaxLength)
+            fail(where_, "a formula may be at most " + std::to_string(kMaxLength) + " characters long");
         Expr e = choice();
         space();
         if (i_ != s_.size()) bad("unexpected " + inQuotes(s_.substr(i_, 1)));
@@ -75,6 +77,20 @@ public:
     }
 
 private:
+    static constexpr std::size_t kMaxLength = 200;
+    static constexpr int kMaxDepth = 32;
+
+    // Counts how deep the reader is in the formula's parentheses, choices and signs.
+    struct Deeper {
+        explicit Deeper(FormulaReader& r) : r_(r) {
+            if (++r_.depth_ > kMaxDepth) r_.bad("nested too deep");
+        }
+        ~Deeper() { --r_.depth_; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+        FormulaReader& r_;
+    };
+
     [[noreturn]] void bad(const std::string& what) const {
         fail(where_, inQuotes(s_) + ": " + what + " at character " + std::to_string(i_ + 1));
     }
@@ -99,6 +115,7 @@ private:
         return e;
     }
     Expr choice() {
+        Deeper deeper(*this);
         Expr c = either();
         if (!take("?")) return c;
         Expr a = choice();
@@ -149,6 +166,7 @@ private:
         }
     }
     Expr unary() {
+        Deeper deeper(*this);
         if (take("-")) return node(Expr::Neg, {unary()});
         if (take("!")) return node(Expr::Not, {unary()});
         return primary();
@@ -202,6 +220,7 @@ private:
     const Names& known_;
     std::string where_;
     std::size_t i_ = 0;
+    int depth_ = 0;
 };
 
 Expr readExpr(const Json& j, const Names& known, const std::string& where) {
@@ -758,8 +777,15 @@ private:
         return looks_.emplace(name, l).first->second;
     }
 
+    // One more part; a piece that repeats itself into a crowd is refused.
+    void count(const Node& n) {
+        if (++parts_ > kMaxParts)
+            fail(n.where, "the piece builds more than " + std::to_string(kMaxParts) + " parts");
+    }
+
     Part mesh(const Node& n, const char* kind, std::string name, Vec3 at, Vec3 size,
               const std::string& lookName) {
+        count(n);
         for (int i = 0; i < 3; ++i)
             if (!(size[i] > 0) || !std::isfinite(size[i]) || !std::isfinite(at[i]))
                 fail(n.where, "comes to a position " + formatFloat(at.x) + ", " + formatFloat(at.y) + ", " +
@@ -785,6 +811,7 @@ private:
                     p = mesh(n, n.mesh.c_str(), n.name, evalTriple(n.at, scope), evalTriple(n.size, scope),
                              n.look);
                 } else {
+                    count(n);
                     std::size_t pushed = pushValues(n.values, scope);
                     std::vector<Part> kids;
                     emit(n.parts, kids);
@@ -814,7 +841,7 @@ private:
                 for (const auto& row : n.rows) {
                     float x = eval(row.from, scope), to = eval(row.to, scope),
                           bottom = eval(row.bottom, scope);
-                    for (int guard = 0; guard < 1000; ++guard) {
+                    while (true) {
                         float w = eval(n.widths[k % n.widths.size()], scope);
                         float h = eval(n.heights[k % n.heights.size()], scope);
                         if (!(w > 0)) fail(n.where, "widths: a width comes to " + formatFloat(w));
@@ -852,9 +879,11 @@ private:
         }
     }
 
+    static constexpr int kMaxParts = 2000;
     const Piece& p_;
     const ItemOptions& o_;
     std::map<std::string, Look> looks_;
+    int parts_ = 0;
 };
 
 }  // namespace

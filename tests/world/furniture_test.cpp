@@ -132,6 +132,18 @@ TEST(FurniturePieces, BadPiecesNameTheFileAndTheField) {
         {"unknown name",
          [&](Json& p) { seat(p)["size"][0] = "w / 2"; },
          {"unknown name \"w\"", "known here: color, accent"}},
+        {"formula nested too deep",
+         [&](Json& p) { seat(p)["at"][0] = std::string(40, '(') + "1" + std::string(40, ')'); },
+         {"nested too deep"}},
+        {"formula too long",
+         [&](Json& p) { seat(p)["at"][0] = "1" + std::string(300, ' '); },
+         {"at most 200 characters"}},
+        {"a crowd of parts",
+         [](Json& p) {
+             p["parts"][1] = Json::parse(R"({ "for": "i", "count": 100, "parts": [ { "for": "j", "count": 100,
+                 "parts": [ { "box": "B", "size": 0.1, "look": "legs" } ] } ] })");
+         },
+         {"builds more than 2000 parts"}},
         {"unknown function", [&](Json& p) { seat(p)["at"][0] = "sqrt(2)"; }, {"unknown function \"sqrt\""}},
         {"size that comes to nothing",
          [&](Json& p) { seat(p)["size"][0] = "0.1 - 0.2"; },
