@@ -527,7 +527,7 @@ void installHouseExpander(SceneFiles& files) {
     // next), then kept for every house after it.
     auto furniture = std::make_shared<std::optional<FurnitureCatalogue>>();
     files.addExpander("house", [f, furniture](const Json& entry) {
-        if (!*furniture) *furniture = FurnitureCatalogue::load(f->contentDir() / "furniture");
+        if (!*furniture) *furniture = FurnitureCatalogue::load(*f);
         Json compact;
         if (entry.contains("source")) {
             if (!entry["source"].is_string())

@@ -11,7 +11,6 @@
 // ray), its volume ("Volume": a trigger box on layer "Rooms"), furniture, task
 // objects (direct children, so parent = room and grandparent = house) and the doors it declares.
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,8 +32,8 @@ class Piece;
 // file and the field.
 class FurnitureCatalogue {
 public:
-    // Every <kind>.json in `folder`. Throws std::runtime_error.
-    static FurnitureCatalogue load(const std::filesystem::path& folder);
+    // Every furniture/<kind>.json of the content folder. Throws std::runtime_error.
+    static FurnitureCatalogue load(const SceneFiles& files);
     // One piece from its parsed file; `label` names the file in messages. Throws std::runtime_error.
     void add(const std::string& kind, const Json& piece, const std::string& label);
 

@@ -3,304 +3,16 @@
 // A piece is checked whole when it is read (every key, name, formula and look reference), then built
 // once with its own defaults and once with every option, so a piece that cannot build is refused at
 // reading with its file and field, not in the middle of a house.
-#include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/scene/scene_files.h"
+#include "platform/services/files.h"
 #include "world/houses.h"
+#include "world/houses_formula.h"
 #include "world/houses_layout.h"
 
 namespace th::house_detail {
 namespace {
-
-// ---- Formulas: numbers written as text ("w / 2 - 0.07"), evaluated in float as C++ would.
-
-struct Expr {
-    enum Op {
-        Num,
-        Var,
-        Neg,
-        Not,
-        Add,
-        Sub,
-        Mul,
-        Div,
-        Mod,
-        Lt,
-        Le,
-        Gt,
-        Ge,
-        Eq,
-        Ne,
-        And,
-        Or,
-        Cond,
-        Min,
-        Max,
-        Floor
-    };
-    Op op = Num;
-    float value = 0;
-    std::string name;
-    std::vector<Expr> args;
-};
-
-// The names a formula may use where it stands, innermost last.
-using Names = std::vector<std::string>;
-
-bool isName(const std::string& s) {
-    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-}
-
-std::string nameList(const Names& names) {
-    std::string out;
-    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
-    return out.empty() ? "none" : out;
-}
-
-class FormulaReader {
-public:
-    FormulaReader(const std::string& text, const Names& known, std::string where)
-        : s_(text), known_(known), where_(std::move(where)) {}
-
-    Expr read() {
-        if (s_.size() > kMaxLength)
-            fail(where_, "a formula may be at most " + std::to_string(kMaxLength) + " characters long");
-        Expr e = choice();
-        space();
-        if (i_ != s_.size()) bad("unexpected " + inQuotes(s_.substr(i_, 1)));
-        return e;
-    }
-
-private:
-    static constexpr std::size_t kMaxLength = 200;
-    static constexpr int kMaxDepth = 32;
-
-    // Counts how deep the reader is in the formula's parentheses, choices and signs.
-    struct Deeper {
-        explicit Deeper(FormulaReader& r) : r_(r) {
-            if (++r_.depth_ > kMaxDepth) r_.bad("nested too deep");
-        }
-        ~Deeper() { --r_.depth_; }
-        Deeper(const Deeper&) = delete;
-        Deeper& operator=(const Deeper&) = delete;
-        FormulaReader& r_;
-    };
-
-    [[noreturn]] void bad(const std::string& what) const {
-        fail(where_, inQuotes(s_) + ": " + what + " at character " + std::to_string(i_ + 1));
-    }
-    void space() {
-        while (i_ < s_.size() && s_[i_] == ' ') ++i_;
-    }
-    bool take(const char* op) {
-        space();
-        std::size_t n = std::char_traits<char>::length(op);
-        if (s_.compare(i_, n, op) != 0) return false;
-        // "<" must not swallow the start of "<="
-        if (n == 1 && (op[0] == '<' || op[0] == '>' || op[0] == '!') && i_ + 1 < s_.size() &&
-            s_[i_ + 1] == '=')
-            return false;
-        i_ += n;
-        return true;
-    }
-    static Expr node(Expr::Op op, std::vector<Expr> args) {
-        Expr e;
-        e.op = op;
-        e.args = std::move(args);
-        return e;
-    }
-    Expr choice() {
-        Deeper deeper(*this);
-        Expr c = either();
-        if (!take("?")) return c;
-        Expr a = choice();
-        if (!take(":")) bad("expected \":\" after \"?\"");
-        Expr b = choice();
-        return node(Expr::Cond, {std::move(c), std::move(a), std::move(b)});
-    }
-    Expr either() {
-        Expr e = both();
-        while (take("||")) e = node(Expr::Or, {std::move(e), both()});
-        return e;
-    }
-    Expr both() {
-        Expr e = compare();
-        while (take("&&")) e = node(Expr::And, {std::move(e), compare()});
-        return e;
-    }
-    Expr compare() {
-        Expr e = sum();
-        const std::pair<const char*, Expr::Op> ops[] = {{"<=", Expr::Le}, {">=", Expr::Ge}, {"==", Expr::Eq},
-                                                        {"!=", Expr::Ne}, {"<", Expr::Lt},  {">", Expr::Gt}};
-        for (const auto& [text, op] : ops)
-            if (take(text)) return node(op, {std::move(e), sum()});
-        return e;
-    }
-    Expr sum() {
-        Expr e = product();
-        while (true) {
-            if (take("+"))
-                e = node(Expr::Add, {std::move(e), product()});
-            else if (take("-"))
-                e = node(Expr::Sub, {std::move(e), product()});
-            else
-                return e;
-        }
-    }
-    Expr product() {
-        Expr e = unary();
-        while (true) {
-            if (take("*"))
-                e = node(Expr::Mul, {std::move(e), unary()});
-            else if (take("/"))
-                e = node(Expr::Div, {std::move(e), unary()});
-            else if (take("%"))
-                e = node(Expr::Mod, {std::move(e), unary()});
-            else
-                return e;
-        }
-    }
-    Expr unary() {
-        Deeper deeper(*this);
-        if (take("-")) return node(Expr::Neg, {unary()});
-        if (take("!")) return node(Expr::Not, {unary()});
-        return primary();
-    }
-    Expr primary() {
-        space();
-        if (take("(")) {
-            Expr e = choice();
-            if (!take(")")) bad("expected \")\"");
-            return e;
-        }
-        if (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.')) {
-            Expr e;
-            auto [end, ec] = std::from_chars(s_.data() + i_, s_.data() + s_.size(), e.value);
-            if (ec != std::errc()) bad("expected a number");
-            i_ = static_cast<std::size_t>(end - s_.data());
-            return e;
-        }
-        std::size_t start = i_;
-        while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_')) ++i_;
-        std::string word = s_.substr(start, i_ - start);
-        if (word.empty())
-            bad(i_ == s_.size() ? "expected a number, a name or \"(\""
-                                : "unexpected " + inQuotes(s_.substr(i_, 1)));
-        if (take("(")) {
-            const std::pair<const char*, Expr::Op> fns[] = {
-                {"min", Expr::Min}, {"max", Expr::Max}, {"floor", Expr::Floor}};
-            for (const auto& [fn, op] : fns) {
-                if (word != fn) continue;
-                std::vector<Expr> args{choice()};
-                while (take(",")) args.push_back(choice());
-                if (!take(")")) bad("expected \")\"");
-                if ((op == Expr::Floor) != (args.size() == 1) || args.size() > 2)
-                    bad(word + " takes " + (op == Expr::Floor ? "one number" : "two numbers"));
-                return node(op, std::move(args));
-            }
-            i_ = start;
-            bad("unknown function " + inQuotes(word) + " (known: min, max, floor)");
-        }
-        if (std::find(known_.begin(), known_.end(), word) == known_.end()) {
-            i_ = start;
-            bad("unknown name " + inQuotes(word) + " (known here: " + nameList(known_) + ")");
-        }
-        Expr e;
-        e.op = Expr::Var;
-        e.name = word;
-        return e;
-    }
-
-    const std::string& s_;
-    const Names& known_;
-    std::string where_;
-    std::size_t i_ = 0;
-    int depth_ = 0;
-};
-
-Expr readExpr(const Json& j, const Names& known, const std::string& where) {
-    if (j.is_number()) {
-        Expr e;
-        e.value = j.get<float>();
-        return e;
-    }
-    if (j.is_string()) return FormulaReader(j.get<std::string>(), known, where).read();
-    fail(where, "expected a number or a formula such as \"w / 2 - 0.05\", got " + j.dump());
-}
-
-void namesIn(const Expr& e, std::set<std::string>& out) {
-    if (e.op == Expr::Var) out.insert(e.name);
-    for (const auto& a : e.args) namesIn(a, out);
-}
-
-// Values of names while a piece builds, innermost last.
-class Scope {
-public:
-    void push(const std::string& name, float v) { vars_.emplace_back(name, v); }
-    void pop(std::size_t n) { vars_.resize(vars_.size() - n); }
-    float get(const std::string& name) const {
-        for (auto it = vars_.rbegin(); it != vars_.rend(); ++it)
-            if (it->first == name) return it->second;
-        return 0;  // cannot happen: names are checked when the piece is read
-    }
-
-private:
-    std::vector<std::pair<std::string, float>> vars_;
-};
-
-float eval(const Expr& e, const Scope& s) {
-    auto a = [&](std::size_t i) { return eval(e.args[i], s); };
-    switch (e.op) {
-        case Expr::Num:
-            return e.value;
-        case Expr::Var:
-            return s.get(e.name);
-        case Expr::Neg:
-            return -a(0);
-        case Expr::Not:
-            return a(0) == 0 ? 1.0f : 0.0f;
-        case Expr::Add:
-            return a(0) + a(1);
-        case Expr::Sub:
-            return a(0) - a(1);
-        case Expr::Mul:
-            return a(0) * a(1);
-        case Expr::Div:
-            return a(0) / a(1);
-        case Expr::Mod:
-            return std::fmod(a(0), a(1));
-        case Expr::Lt:
-            return a(0) < a(1) ? 1.0f : 0.0f;
-        case Expr::Le:
-            return a(0) <= a(1) ? 1.0f : 0.0f;
-        case Expr::Gt:
-            return a(0) > a(1) ? 1.0f : 0.0f;
-        case Expr::Ge:
-            return a(0) >= a(1) ? 1.0f : 0.0f;
-        case Expr::Eq:
-            return a(0) == a(1) ? 1.0f : 0.0f;
-        case Expr::Ne:
-            return a(0) != a(1) ? 1.0f : 0.0f;
-        case Expr::And:
-            return a(0) != 0 && a(1) != 0 ? 1.0f : 0.0f;
-        case Expr::Or:
-            return a(0) != 0 || a(1) != 0 ? 1.0f : 0.0f;
-        case Expr::Cond:
-            return a(0) != 0 ? a(1) : a(2);
-        case Expr::Min:
-            return std::min(a(0), a(1));
-        case Expr::Max:
-            return std::max(a(0), a(1));
-        case Expr::Floor:
-            return std::floor(a(0));
-    }
-    return 0;
-}
 
 // "values": { "name": formula, ... } in an order where each follows the values it uses.
 using Values = std::vector<std::pair<std::string, Expr>>;
@@ -384,26 +96,34 @@ struct LookSpec {
     float smoothness = 0.2f;
     std::optional<float> opacity;  // replaces the colour's alpha, painted or not
     std::optional<ColourSpec> emission;
+    std::string where;
 };
 
-ColourSpec readColour(const Json& j, const std::string& where) {
-    ColourSpec c;
-    if (j.is_object()) {
-        Fields f(j, where, {"shade", "by"});
-        if (!f.has("shade")) fail(where, "missing \"shade\"");
-        const Json& base = f.raw("shade");
-        if (base.is_string() && !base.get<std::string>().empty() && base.get<std::string>()[0] != '#')
-            c.look = base.get<std::string>();
-        else
-            c.base = readColour(base, where + ": shade").rgba;
-        c.by = f.number("by", 0, 2);
-        return c;
-    }
+Rgba readRgba(const Json& j, const std::string& where) {
     try {
-        c.rgba = parseColour(j);
+        return parseColour(j);
     } catch (const std::exception& e) {
         fail(where, e.what());
     }
+}
+
+// `lookShades`: whether a shade may name a look (an emission shades colours only).
+ColourSpec readColour(const Json& j, const std::string& where, bool lookShades) {
+    ColourSpec c;
+    if (!j.is_object()) {
+        c.rgba = readRgba(j, where);
+        return c;
+    }
+    Fields f(j, where, {"shade", "by"});
+    if (!f.has("shade")) fail(where, "missing \"shade\"");
+    const Json& base = f.raw("shade");
+    if (base.is_string() && !base.get<std::string>().empty() && base.get<std::string>()[0] != '#') {
+        if (!lookShades) fail(where, "shade: expected a colour, got " + base.dump());
+        c.look = base.get<std::string>();
+    } else {
+        c.base = readRgba(base, where + ": shade");
+    }
+    c.by = f.number("by", 0, 2);
     return c;
 }
 
@@ -425,7 +145,8 @@ std::string readTexture(const Fields& f, const char* key) {
 LookSpec readLook(const Json& j, const std::string& where, const Names& known) {
     Fields f(j, where, {"color", "paint", "texture", "bump", "tiling", "smoothness", "opacity", "emission"});
     LookSpec l;
-    if (f.has("color")) l.color = readColour(f.raw("color"), where + ": color");
+    l.where = where;
+    if (f.has("color")) l.color = readColour(f.raw("color"), where + ": color", true);
     if (f.has("paint")) {
         const Json& p = f.raw("paint");
         Json list = p.is_array() ? p : Json::array({p});
@@ -445,7 +166,7 @@ LookSpec readLook(const Json& j, const std::string& where, const Names& known) {
     }
     l.smoothness = f.number("smoothness", 0.2f, 0, 1);
     if (f.has("opacity")) l.opacity = f.number("opacity", 0, 1);
-    if (f.has("emission")) l.emission = readColour(f.raw("emission"), where + ": emission");
+    if (f.has("emission")) l.emission = readColour(f.raw("emission"), where + ": emission", false);
     return l;
 }
 
@@ -481,7 +202,8 @@ struct Node {
 
 class Piece {
 public:
-    std::string label, where;
+    std::string label;  // the default object name
+    std::string where;  // the file, in messages
     Mount mount = Mount::Floor;
     Role role = Role::Furniture;
     bool moveable = false, canMove = true, collider = true, flat = false;
@@ -499,8 +221,10 @@ public:
 private:
     std::vector<Node> readParts(const Fields& f, const char* key, Names& known);
     Node readPart(const Json& j, const std::string& where, Names& known);
-    std::string lookOf(const Fields& f, const char* key, const Json& j, const Names& known);
+    std::string lookOf(const Fields& f, const char* key, const Json& j);
     int inlineLooks_ = 0;
+    // The names a look may use: those of the whole piece, as a look is made once per build.
+    Names lookNames_;
 };
 
 namespace {
@@ -518,11 +242,11 @@ std::string partLabel(const Json& j, std::size_t index) {
 
 }  // namespace
 
-std::string Piece::lookOf(const Fields& f, const char* key, const Json& j, const Names& known) {
+std::string Piece::lookOf(const Fields& f, const char* key, const Json& j) {
     std::string where = f.where() + ": " + key;
     if (j.is_object()) {
         std::string name = "#" + std::to_string(++inlineLooks_);
-        looks[name] = readLook(j, where, known);
+        looks[name] = readLook(j, where, lookNames_);
         return name;
     }
     if (!j.is_string()) fail(where, "expected the name of a look or a look, got " + j.dump());
@@ -589,7 +313,7 @@ Node Piece::readPart(const Json& j, const std::string& where, Names& known) {
             if (!f.has("size")) fail(where, "missing \"size\"");
             n.size = readTriple(f, "size", known, 1, true);
             if (!f.has("look")) fail(where, "missing \"look\"");
-            n.look = lookOf(f, "look", f.raw("look"), known);
+            n.look = lookOf(f, "look", f.raw("look"));
         } else {
             n.values = readValues(f, known);
             n.parts = readParts(f, "parts", known);
@@ -605,7 +329,7 @@ Node Piece::readPart(const Json& j, const std::string& where, Names& known) {
         n.height = expr(f, "height");
         n.thickness = expr(f, "thickness");
         if (!f.has("look")) fail(where, "missing \"look\"");
-        n.look = lookOf(f, "look", f.raw("look"), known);
+        n.look = lookOf(f, "look", f.raw("look"));
     } else if (kind == "books") {
         Fields f(j, where, {"books", "rows", "widths", "heights", "looks", "z", "depth", "gap"});
         n.kind = Node::Books;
@@ -619,7 +343,7 @@ Node Piece::readPart(const Json& j, const std::string& where, Names& known) {
         }
         for (const auto& w : f.list("widths")) n.widths.push_back(readExpr(w, known, where + ": widths"));
         for (const auto& h : f.list("heights")) n.heights.push_back(readExpr(h, known, where + ": heights"));
-        for (const auto& l : f.list("looks")) n.looks.push_back(lookOf(f, "looks", l, known));
+        for (const auto& l : f.list("looks")) n.looks.push_back(lookOf(f, "looks", l));
         n.z = expr(f, "z");
         n.depth = expr(f, "depth");
         n.gap = expr(f, "gap");
@@ -704,6 +428,7 @@ Piece::Piece(const Json& j, const std::string& kind, std::string label) : where(
         known.insert(known.begin(), {sizeNames[0], sizeNames[1]});
     }
     values = readValues(f, known);
+    lookNames_ = known;
     if (f.has("looks")) {
         const Json& ls = f.raw("looks");
         if (!ls.is_object()) fail(where, "looks: expected { \"name\": look, ... }, got " + ls.dump());
@@ -713,24 +438,19 @@ Piece::Piece(const Json& j, const std::string& kind, std::string label) : where(
             looks[it.key()] = readLook(it.value(), where + ": looks " + inQuotes(it.key()), known);
         }
     }
-    // Shades name other looks: each must exist, and none may lead back to itself.
-    for (const auto& [name, l] : looks) {
-        std::string at = name;
-        std::set<std::string> seen{name};
-        for (const ColourSpec* c = &l.color; !c->look.empty();) {
-            auto next = looks.find(c->look);
-            if (next == looks.end())
-                fail(where, "looks " + inQuotes(at) + ": color: shade of unknown look " + inQuotes(c->look));
-            if (!seen.insert(c->look).second)
-                fail(where, "looks " + inQuotes(name) + ": color: shades itself");
-            at = c->look;
-            c = &next->second.color;
-        }
-        if (l.emission && !l.emission->look.empty() && !looks.count(l.emission->look))
-            fail(where, "looks " + inQuotes(name) + ": emission: shade of unknown look " +
-                            inQuotes(l.emission->look));
-    }
     parts = readParts(f, "parts", known);
+    // Shades name other looks (also the looks written inside parts): each must exist, and none may
+    // lead back to itself.
+    for (const auto& [name, l] : looks) {
+        std::set<std::string> seen{name};
+        for (const LookSpec* at = &l; !at->color.look.empty();) {
+            auto next = looks.find(at->color.look);
+            if (next == looks.end())
+                fail(at->where, "color: shade of unknown look " + inQuotes(at->color.look));
+            if (!seen.insert(at->color.look).second) fail(l.where, "color: shades itself");
+            at = &next->second;
+        }
+    }
 }
 
 namespace {
@@ -952,19 +672,13 @@ void FurnitureCatalogue::add(const std::string& kind, const Json& piece, const s
     pieces_[kind] = std::move(p);
 }
 
-FurnitureCatalogue FurnitureCatalogue::load(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) throw std::runtime_error("furniture: no folder " + folder.string());
+FurnitureCatalogue FurnitureCatalogue::load(const SceneFiles& files) {
+    const std::filesystem::path folder = files.contentDir() / "furniture";
+    if (!files::exists(folder)) throw std::runtime_error(folder.string() + ": no furniture folder");
     FurnitureCatalogue c;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        if (e.path().extension() != ".json" || !e.is_regular_file()) continue;
-        std::string label = "furniture/" + e.path().filename().string();
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) throw std::runtime_error(label + ": cannot be read");
-        c.add(e.path().stem().string(), SceneFiles::parseText(text.str(), label), label);
+    for (const auto& file : files::list(folder, "*.json")) {
+        const std::string kind = file.stem().string(), path = "furniture/" + kind;
+        c.add(kind, files.readDocument(path), files.labelOf(path));
     }
     return c;
 }

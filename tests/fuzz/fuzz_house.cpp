@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/scene/scene_files.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "world/houses.h"
 
@@ -12,7 +13,7 @@ int fuzzHouseExpander(const std::uint8_t* data, std::size_t size) {
     const th::Json compact = th::Json::parse(text, nullptr, false, true);
     if (compact.is_discarded()) return 0;
     static const th::FurnitureCatalogue furniture =
-        th::FurnitureCatalogue::load(std::string(TH_CONTENT_DIR) + "/furniture");
+        th::FurnitureCatalogue::load(th::SceneFiles(TH_CONTENT_DIR));
     try {
         const th::Json house = th::expandHouse(compact, furniture);
         // An expanded house is one object whose children are its rooms.

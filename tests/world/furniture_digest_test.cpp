@@ -88,7 +88,7 @@ Json itemJson(const Item& it) {
 // name -> hash of everything the digest covers, computed now.
 std::map<std::string, std::string> currentDigest() {
     std::map<std::string, std::string> out;
-    const FurnitureCatalogue furniture = FurnitureCatalogue::load(kContent / "furniture");
+    const FurnitureCatalogue furniture = FurnitureCatalogue::load(SceneFiles(kContent));
     for (const auto& e : fs::directory_iterator(kContent / "houses")) {
         if (e.path().extension() != ".json") continue;
         std::ifstream in(e.path());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/scene/scene_files.h"
 #include "world/houses.h"
 #include "world/houses_catalogue.h"
 
@@ -163,6 +164,22 @@ TEST(FurniturePieces, BadPiecesNameTheFileAndTheField) {
              p["looks"]["legs"]["color"] = {{"shade", "seat"}, {"by", 1}};
          },
          {"shades itself"}},
+        {"inline look shading what is not there",
+         [&](Json& p) {
+             seat(p)["look"] = {{"color", {{"shade", "oak"}, {"by", 0.9}}}};
+         },
+         {"Seat", "look: color: shade of unknown look \"oak\""}},
+        {"emission shading a look",
+         [](Json& p) {
+             p["looks"]["seat"]["emission"] = {{"shade", "legs"}, {"by", 0.5}};
+         },
+         {"looks \"seat\": emission: shade: expected a colour"}},
+        {"look using a loop's name",
+         [](Json& p) {
+             p["parts"][1] = Json::parse(R"({ "for": "i", "in": [1, 2], "parts": [ { "box": "B", "size": 0.1,
+                 "look": { "tiling": ["i", 1] } } ] })");
+         },
+         {"tiling: \"i\": unknown name"}},
         {"bad paint", [](Json& p) { p["looks"]["seat"]["paint"] = "colour"; }, {"paint: expected \"color\""}},
         {"moveable and fixed", [](Json& p) { p["fixed"] = true; }, {"both \"moveable\" and \"fixed\""}},
         {"size out of order",
@@ -203,11 +220,13 @@ TEST(FurniturePieces, BadPiecesNameTheFileAndTheField) {
 }
 
 TEST(FurniturePieces, CatalogueReadsAFolderAndRefusesWhatItCannotUse) {
-    fs::path dir = fs::temp_directory_path() / ("th_furniture_test_" + std::to_string(::getpid()));
+    const fs::path content = fs::temp_directory_path() / ("th_furniture_test_" + std::to_string(::getpid()));
+    const fs::path dir = content / "furniture";
+    const SceneFiles files(content);
     fs::create_directories(dir);
     std::ofstream(dir / "stool.json") << "// a comment\n" << stool().dump();
     std::ofstream(dir / "notes.txt") << "not a piece";
-    FurnitureCatalogue c = FurnitureCatalogue::load(dir);
+    FurnitureCatalogue c = FurnitureCatalogue::load(files);
     EXPECT_EQ(c.kinds(), std::vector<std::string>{"stool"});
     // An item name is looked up, never read as a path.
     try {
@@ -222,7 +241,7 @@ TEST(FurniturePieces, CatalogueReadsAFolderAndRefusesWhatItCannotUse) {
     std::ofstream(dir / "Big Stool.json") << stool().dump();
     auto message = [&] {
         try {
-            FurnitureCatalogue::load(dir);
+            FurnitureCatalogue::load(files);
         } catch (const std::runtime_error& e) {
             return std::string(e.what());
         }
@@ -234,8 +253,8 @@ TEST(FurniturePieces, CatalogueReadsAFolderAndRefusesWhatItCannotUse) {
     fs::remove(dir / "Big Stool.json");
     std::ofstream(dir / "broken.json") << "{ \"parts\": [ ";
     EXPECT_NE(message().find("furniture/broken.json"), std::string::npos) << message();
-    fs::remove_all(dir);
-    EXPECT_NE(message().find("no folder"), std::string::npos) << message();
+    fs::remove_all(content);
+    EXPECT_NE(message().find("no furniture folder"), std::string::npos) << message();
 }
 
 }  // namespace

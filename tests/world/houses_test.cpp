@@ -109,7 +109,7 @@ struct House {
 };
 
 const FurnitureCatalogue& furniture() {
-    static const FurnitureCatalogue all = FurnitureCatalogue::load(kContent / "furniture");
+    static const FurnitureCatalogue all = FurnitureCatalogue::load(SceneFiles(kContent));
     return all;
 }
 
