@@ -503,15 +503,20 @@ private:
             fail(n.where, "the piece builds more than " + std::to_string(kMaxParts) + " parts");
     }
 
+    static Vec3 finite(const Node& n, const char* what, Vec3 v) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            fail(n.where, std::string(what) + " comes to " + formatFloat(v.x) + ", " + formatFloat(v.y) +
+                              ", " + formatFloat(v.z));
+        return v;
+    }
+
     Part mesh(const Node& n, const char* kind, std::string name, Vec3 at, Vec3 size,
               const std::string& lookName) {
         count(n);
-        for (int i = 0; i < 3; ++i)
-            if (!(size[i] > 0) || !std::isfinite(size[i]) || !std::isfinite(at[i]))
-                fail(n.where, "comes to a position " + formatFloat(at.x) + ", " + formatFloat(at.y) + ", " +
-                                  formatFloat(at.z) + " and a size " + formatFloat(size.x) + ", " +
-                                  formatFloat(size.y) + ", " + formatFloat(size.z) +
-                                  " (sizes must be above 0)");
+        finite(n, "at", at);
+        if (!(size.x > 0 && size.y > 0 && size.z > 0) || !std::isfinite(size.x + size.y + size.z))
+            fail(n.where, "size comes to " + formatFloat(size.x) + ", " + formatFloat(size.y) + ", " +
+                              formatFloat(size.z) + " (sizes must be above 0)");
         Part p = box(std::move(name), at, size, look(lookName));
         p.mesh = kind;
         return p;
@@ -536,9 +541,9 @@ private:
                     std::vector<Part> kids;
                     emit(n.parts, kids);
                     scope.pop(pushed);
-                    p = group(n.name, evalTriple(n.at, scope), std::move(kids));
+                    p = group(n.name, finite(n, "at", evalTriple(n.at, scope)), std::move(kids));
                 }
-                if (n.hasRot) p.rot = evalTriple(n.rot, scope);
+                if (n.hasRot) p.rot = finite(n, "rotation", evalTriple(n.rot, scope));
                 p.active = n.active;
                 for (const auto& c : n.components) p.components.push_back(c);
                 if (!n.shadows) noShadows(p);

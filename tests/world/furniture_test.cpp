@@ -148,7 +148,12 @@ TEST(FurniturePieces, BadPiecesNameTheFileAndTheField) {
         {"unknown function", [&](Json& p) { seat(p)["at"][0] = "sqrt(2)"; }, {"unknown function \"sqrt\""}},
         {"size that comes to nothing",
          [&](Json& p) { seat(p)["size"][0] = "0.1 - 0.2"; },
-         {"Seat", "sizes must be above 0"}},
+         {"Seat", "size comes to -0.1, 0.05, 0.4 (sizes must be above 0)"}},
+        {"division by nothing",
+         [&](Json& p) {
+             seat(p)["rotation"] = Json::array({"1 / (color - color)", 0, 0});
+         },
+         {"Seat", "rotation comes to inf"}},
         {"unknown look",
          [&](Json& p) { seat(p)["look"] = "teak"; },
          {"unknown look \"teak\"", "known: legs, seat"}},
