@@ -1,16 +1,14 @@
 // Guards the furniture catalogue's output: every house as expanded, and every piece under a table of
-// options, hashed and compared with tests/world/furniture_digest.txt. Run with TH_WRITE_DIGEST=1 to
-// rewrite the file after an intended change to how furniture looks (and review the diff).
+// options, hashed and compared with tests/world/furniture_digest.txt (tests/world/digest.h).
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "platform/scene/scene_files.h"
+#include "tests/world/digest.h"
 #include "world/houses.h"
 #include "world/houses_catalogue.h"
 
@@ -62,17 +60,6 @@ const char* const kKinds[] = {
     "wardrobe",
 };
 
-std::string hashOf(const std::string& text) {
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    std::ostringstream out;
-    out << std::hex << h;
-    return out.str();
-}
-
 Json itemJson(const Item& it) {
     return {{"label", it.label},
             {"mount", static_cast<int>(it.mount)},
@@ -95,7 +82,7 @@ std::map<std::string, std::string> currentDigest() {
         std::stringstream text;
         text << in.rdbuf();
         Json compact = SceneFiles::parseText(text.str(), e.path().string());
-        out["house " + e.path().stem().string()] = hashOf(expandHouse(compact, furniture).dump());
+        out["house " + e.path().stem().string()] = digest::hashOf(expandHouse(compact, furniture).dump());
     }
     const Rgba colour = hex(0x2a6f97), accent = hex(0xd1495b);
     const std::pair<const char*, ItemOptions> options[] = {
@@ -119,7 +106,7 @@ std::map<std::string, std::string> currentDigest() {
         for (const auto& [label, o] : options) {
             std::string hash;
             try {
-                hash = hashOf(itemJson(makeItem(furniture, kind, o)).dump());
+                hash = digest::hashOf(itemJson(makeItem(furniture, kind, o)).dump());
             } catch (const std::runtime_error&) {
                 hash = "refused";
             }
@@ -129,28 +116,7 @@ std::map<std::string, std::string> currentDigest() {
 }
 
 TEST(FurnitureDigest, HousesAndPiecesBuildExactlyAsRecorded) {
-    const auto now = currentDigest();
-    if (std::getenv("TH_WRITE_DIGEST")) {
-        std::ofstream out(kDigestFile);
-        for (const auto& [name, hash] : now) out << name << " = " << hash << "\n";
-        GTEST_SKIP() << "wrote " << kDigestFile;
-    }
-    std::ifstream in(kDigestFile);
-    ASSERT_TRUE(in) << "missing " << kDigestFile;
-    std::map<std::string, std::string> recorded;
-    for (std::string line; std::getline(in, line);) {
-        auto eq = line.find(" = ");
-        if (eq != std::string::npos) recorded[line.substr(0, eq)] = line.substr(eq + 3);
-    }
-    for (const auto& [name, hash] : recorded) {
-        auto it = now.find(name);
-        if (it == now.end())
-            ADD_FAILURE() << name << " is recorded but no longer built";
-        else
-            EXPECT_EQ(it->second, hash) << name << " builds differently";
-    }
-    for (const auto& [name, hash] : now)
-        EXPECT_TRUE(recorded.count(name)) << name << " is built but not recorded";
+    digest::expectRecorded(currentDigest(), kDigestFile);
 }
 
 }  // namespace
