@@ -1,8 +1,10 @@
 #include "world/houses_formula.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <string_view>
+
+#include "platform/core/float_text.h"
 
 namespace th::house_detail {
 
@@ -136,11 +138,26 @@ private:
             if (!take(")")) bad("expected \")\"");
             return e;
         }
-        if (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.')) {
+        auto digit = [&](std::size_t at) {
+            return at < s_.size() && std::isdigit(static_cast<unsigned char>(s_[at]));
+        };
+        if (digit(i_) || (i_ < s_.size() && s_[i_] == '.')) {
+            // Digits with a point, then perhaps an exponent: "0.5", ".5", "2", "1e-3".
+            std::size_t start = i_;
+            while (digit(i_) || (i_ < s_.size() && s_[i_] == '.')) ++i_;
+            if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+                std::size_t at = i_ + 1;
+                if (at < s_.size() && (s_[at] == '+' || s_[at] == '-')) ++at;
+                if (digit(at)) {
+                    i_ = at;
+                    while (digit(i_)) ++i_;
+                }
+            }
             Expr e;
-            auto [end, ec] = std::from_chars(s_.data() + i_, s_.data() + s_.size(), e.value);
-            if (ec != std::errc()) bad("expected a number");
-            i_ = static_cast<std::size_t>(end - s_.data());
+            if (!parseNumberText(std::string_view(s_).substr(start, i_ - start), e.value)) {
+                i_ = start;
+                bad("expected a number");
+            }
             return e;
         }
         std::size_t start = i_;

@@ -70,6 +70,7 @@ TEST(FurniturePieces, FormulasFollowTheUsualRules) {
         {"min(w, d)", 0.5f},
         {"half * 2", 1.5f},  // a value defined from another
         {".5", 0.5f},
+        {"2.5e-1 * 4", 1},
     };
     for (const auto& [formula, expected] : cases) {
         SCOPED_TRACE(formula);
@@ -145,6 +146,9 @@ TEST(FurniturePieces, BadPiecesNameTheFileAndTheField) {
                  "parts": [ { "box": "B", "size": 0.1, "look": "legs" } ] } ] })");
          },
          {"builds more than 2000 parts"}},
+        {"two points",
+         [&](Json& p) { seat(p)["at"][0] = "1.2.3"; },
+         {"\"1.2.3\": expected a number at character 1"}},
         {"unknown function", [&](Json& p) { seat(p)["at"][0] = "sqrt(2)"; }, {"unknown function \"sqrt\""}},
         {"size that comes to nothing",
          [&](Json& p) { seat(p)["size"][0] = "0.1 - 0.2"; },
