@@ -284,8 +284,8 @@ Node Piece::readPart(const Json& j, const std::string& where, Names& known) {
     n.where = where;
     std::size_t outer = known.size();
     auto expr = [&](const Fields& f, const char* key) {
-        if (!f.has(key)) fail(where, "missing " + inQuotes(key));
-        return readExpr(f.raw(key), known, where + ": " + key);
+        if (!f.has(key)) fail(f.where(), "missing " + inQuotes(key));
+        return readExpr(f.raw(key), known, f.where() + ": " + key);
     };
     if (kind == "box" || kind == "sphere" || kind == "cylinder" || kind == "group") {
         bool mesh = kind != "group";
@@ -376,7 +376,6 @@ Piece::Piece(const Json& j, const std::string& kind, std::string label) : where(
              {"name", "mount", "height", "moveable", "fixed", "collider", "flat", "bucket", "size", "values",
               "looks", "parts"});
     this->label = f.text("name", [&] {
-        if (kind == "tv") return std::string("TV");
         std::string out = kind;
         bool start = true;
         for (char& c : out) {
