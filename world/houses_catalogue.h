@@ -11,6 +11,10 @@
 #include "platform/core/math.h"
 #include "platform/core/reflect.h"
 
+namespace th {
+class FurnitureCatalogue;  // world/houses.h
+}
+
 namespace th::house_detail {
 
 struct Rgba {
@@ -82,17 +86,6 @@ struct Item {
     std::vector<Part> parts;
     Box3 bounds() const;  // of the meshes, ignoring part rotations
 };
-
-// One furniture piece as its file describes it (world/houses_furniture.cpp).
-class Piece;
-
-}  // namespace th::house_detail
-
-namespace th {
-class FurnitureCatalogue;
-}
-
-namespace th::house_detail {
 
 // Throws std::runtime_error for an unknown kind or an option the item does not take.
 Item makeItem(const FurnitureCatalogue& catalogue, const std::string& kind, const ItemOptions& options);
