@@ -76,8 +76,9 @@ TEST_F(HouseWiringTest, EveryHousesFurnitureLiftsFreeWhereItStandsAndItsDoorsSwi
     }
 }
 
-// One line per object of a built house: path, state, world matrix, every component with every field as
-// the loader set it, and each mesh's vertex count and world bounds.
+// One line per object of a built house: path, state, world matrix, every component with each field the
+// loader set away from its type's default (so a field added to a component later does not change the
+// digest), each mesh's materials, vertex count and world bounds.
 std::string describe(Node& n) {
     std::ostringstream out;
     out << n.path() << " active=" << n.activeSelf() << " tag=" << n.tag() << " layer=" << n.layer()
@@ -87,10 +88,25 @@ std::string describe(Node& n) {
         for (int r = 0; r < 4; ++r) out << th::formatFloat(m[c][r]) << ",";
     for (const auto& comp : n.components()) {
         out << " | " << comp->type().name;
+        auto* mr = dynamic_cast<th::MeshRenderer*>(comp.get());
+        std::unique_ptr<th::Component> fresh = comp->type().create ? comp->type().create() : nullptr;
         comp->type().forEachField([&](const th::FieldInfo& f) {
-            if (!f.isStatic) out << " " << f.name << "=" << f.format(comp.get());
+            if (f.isStatic || (mr && f.name == "materials")) return;
+            std::string value = f.format(comp.get());
+            if (!fresh || f.format(fresh.get()) != value) out << " " << f.name << "=" << value;
         });
-        if (auto* mr = dynamic_cast<th::MeshRenderer*>(comp.get())) {
+        if (mr) {
+            auto colour = [&](const th::Color& c) {
+                for (float v : {c.r, c.g, c.b, c.a}) out << th::formatFloat(v) << ",";
+            };
+            for (const th::Material& mat : mr->materials()) {
+                out << " material=";
+                colour(mat.color);
+                out << mat.mainTexture.path() << "," << mat.bumpMap.path() << ","
+                    << th::formatFloat(mat.tiling.x) << "," << th::formatFloat(mat.tiling.y) << ","
+                    << th::formatFloat(mat.smoothness) << ",";
+                colour(mat.emission);
+            }
             th::MeshData mesh = th::buildMesh(*th::meshKindFromName(mr->mesh));
             Vec3 lo(1e9f), hi(-1e9f);
             for (const auto& v : mesh.vertices) {
