@@ -108,7 +108,7 @@ void checkCovered(const Room& r) {
     }
 }
 
-void placeFurniture(Room& r, const Json& entry, int index) {
+void placeFurniture(Room& r, const Json& entry, int index, const FurnitureCatalogue& furniture) {
     std::string label = entry.is_object() && entry.contains("name") && entry["name"].is_string()
                             ? entry["name"].get<std::string>()
                         : entry.is_object() && entry.contains("item") && entry["item"].is_string()
@@ -121,7 +121,7 @@ void placeFurniture(Room& r, const Json& entry, int index) {
     std::string kind = f.text("item");
     Item item;
     try {
-        item = makeItem(kind, {f.colour("color"), f.colour("accent"), f.pairIf("size")});
+        item = makeItem(furniture, kind, {f.colour("color"), f.colour("accent"), f.pairIf("size")});
     } catch (const std::runtime_error& e) {
         fail(where, e.what());
     }
