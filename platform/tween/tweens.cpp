@@ -13,11 +13,6 @@ constexpr double kTimeEpsilon = 1e-9;  // sums of frame times land a hair short 
 constexpr int kMaxRounds = 64;         // chains of instant tweens made by completion calls, per frame
 constexpr std::uint8_t kAllAxes = 7;
 
-// Marks a world that already has the tween phase hook: hooks cannot be removed, so it is added once
-// and looks the current service up each frame.
-struct TweenPhaseHook {};
-TweenPhaseHook phaseHookMarker;
-
 float wrap180(float d) { return d - 360.0f * std::round(d / 360.0f); }
 
 bool driven(std::uint8_t axes, int i) { return (axes >> i) & 1; }
@@ -168,18 +163,11 @@ Tweens::Tweens(World& world) : world_(world) {
     slots_.reserve(256);
     completions_.reserve(256);
     active_.reserve(256);
-    world_.setService<Tweens>(this);
-    if (!world_.service<TweenPhaseHook>()) {
-        world_.setService<TweenPhaseHook>(&phaseHookMarker);
-        world_.addPhaseHook(Phase::Tweens, [](World& w) {
-            if (Tweens* t = w.service<Tweens>()) t->advance();
-        });
-    }
+    link_.provide<Tweens>(world_, this);
+    link_.onPhase(Phase::Tweens, [this] { advance(); });
 }
 
-Tweens::~Tweens() {
-    if (world_.service<Tweens>() == this) world_.setService<Tweens>(nullptr);
-}
+Tweens::~Tweens() = default;
 
 TweenBuilder Tweens::move(Node* node, Vec3 target, double seconds) {
     return make(TweenKind::Move, node, target, seconds);

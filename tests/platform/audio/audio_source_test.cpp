@@ -23,6 +23,7 @@ protected:
         test::writeWav(dir / "content/resources/Sounds/Pick.wav", 0.05);
         test::writeWav(dir / "content/resources/Music/Theme.wav", 1.0);
         Resources::setRoots({dir / "content"});
+        audio.install(world);
     }
     void TearDown() override { Resources::setRoots({}); }
 
