@@ -161,6 +161,7 @@ std::unique_ptr<Node> World::cloneTree(const Node& src, RemapMap& map,
         }
         auto copy = c->type().create();
         copy->node_ = n.get();
+        copy->enlist(objects_);
         copy->enabled_ = c->enabled_;
         map[c.get()] = copy.get();
         comps.emplace_back(copy.get(), c.get());

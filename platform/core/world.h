@@ -200,6 +200,7 @@ private:
     void performSceneLoad();
     void stopRoutinesIn(const Node& subtree);
 
+    ObjectTable objects_;                         // first: it goes after everything that is in it
     std::vector<std::unique_ptr<Node>> roots_;    // scene roots, then kept roots
     std::vector<std::unique_ptr<Node>> storage_;  // prefab storage, never shown
     // By frame hook (update, fixedUpdate, lateUpdate): the live components whose type has that hook,

@@ -75,8 +75,9 @@ float easeValue(Ease e, float t) {
 
 struct Tweens::Slot {
     std::uint32_t gen = 1;
-    std::uint32_t nodeSlot = 0;
+    std::uint32_t nodeSlot = 0;  // in the world's object table
     std::uint32_t nodeGen = 0;
+    std::uint32_t nodeHandle = 0;
     State state = State::Free;
     TweenKind kind = TweenKind::Move;
     Space space = Space::World;
@@ -201,6 +202,7 @@ TweenBuilder Tweens::make(TweenKind kind, Node* node, Vec3 target, double second
     s.kind = kind;
     s.nodeSlot = node->slot();
     s.nodeGen = node->generation();
+    s.nodeHandle = node->handleSlot();
     s.target = target;
     s.duration = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
     s.madeFrame = world_.time().frameCount;
@@ -324,7 +326,7 @@ void Tweens::advance() {
 void Tweens::step(std::uint32_t index, double frameDt, double realDt, std::uint64_t frame) {
     Slot& s = slots_[index];
     if (s.state != State::Live) return;
-    auto* node = static_cast<Node*>(Object::lookup(s.nodeSlot, s.nodeGen));
+    auto* node = static_cast<Node*>(Object::lookup(s.nodeHandle, s.nodeGen));
     if (!node) {
         kill(index);
         return;

@@ -1,5 +1,5 @@
-// Services belong to one world: links that let go in either order, phase steps that stop with their
-// service, and services a world makes and owns itself.
+// Services and objects belong to one world: links that let go in either order, phase steps that stop
+// with their service, services a world makes and owns itself, and an object table per world.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -98,6 +98,26 @@ TEST(WorldServices, EachWorldMakesItsOwnServiceAndKeepsItPastItsObjects) {
     world->frame(0.02);
     world.reset();
     EXPECT_EQ(trail, (std::vector<std::string>{"object destroyed", "notes gone"}));
+}
+
+TEST(WorldObjects, EachWorldNumbersItsOwnAndAHandlePastItsWorldReadsNull) {
+    auto a = std::make_unique<World>();
+    Node* first = a->createNode("First");
+    Ref<Node> intoB;
+    {
+        World b;
+        for (int i = 0; i < 5; ++i) b.createNode("Other");
+        intoB = b.createNode("Last");
+        EXPECT_EQ(a->createNode("Second")->slot(), first->slot() + 1);  // none taken by b
+        EXPECT_TRUE(intoB);
+    }
+    EXPECT_FALSE(intoB);
+    const Ref<Node> stale = first;
+    const std::uint64_t staleId = first->instanceId();
+    a.reset();
+    World c;  // in the table place a had, with the same slots
+    for (int i = 0; i < 8; ++i) EXPECT_NE(c.createNode("New")->instanceId(), staleId);
+    EXPECT_FALSE(stale);
 }
 
 }  // namespace
