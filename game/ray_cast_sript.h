@@ -23,6 +23,7 @@ class AudioSource;
 namespace game {
 
 class FeedbackFx;
+class ToolMotion;
 
 using th::Node;
 using th::Ref;
@@ -54,6 +55,8 @@ public:
     Ref<th::Text> text;
     Ref<Node> actionCall_textPanel;
     bool actionIndicator = true;
+    th::Vec3 aimPoint{0.0f},
+        aimNormal{0, 1, 0};  // where the view ray last hit, and the surface's facing there
 
     // ---- player ----
     th::Vec3 OrgPosChar{0.0f};
@@ -73,6 +76,7 @@ public:
     Ref<Node> paintCoinsPopup;
     Ref<Node> noRoomPopup;  // tells the player there is no room in view for a bought bucket (scene)
     Ref<th::Text> Cash;
+    Ref<ToolMotion> toolMotion;  // the toss, the mop's reach and scrub (built at start)
     Ref<Node> dirt_Cleaning_PS;
     th::ResourceRef<th::Texture> RepaiedWallTexture;
 

@@ -1,6 +1,8 @@
 // The view ray: what the player looks at, the action prompt, the door name flip and pop-up messages.
 #include "game/controller_helpers.h"
+#include "game/feedback.h"
 #include "game/ray_cast_sript.h"
+#include "game/tool_motion.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/tween/tweens.h"
@@ -15,6 +17,8 @@ void rayCastSript::DetectObjects() {
                                 std::uint32_t(layerMask), th::QueryTriggers::Collide);
     if (hit && hit->node) {
         Node* o = hit->node;
+        aimPoint = hit->point;
+        aimNormal = hit->normal;
         if (!prevDetecet) prevDetecet = o;
         const std::string& tag = o->tag();
         if (tag == "moveableObj") {
@@ -51,6 +55,8 @@ void rayCastSript::InterruptCleaning() {
     if (cleaningRun) stopRoutine(cleaningRun);
     cleaningRun = 0;
     setComponentEnabled(mop.get(), "Animator", false);
+    if (ToolMotion* tm = toolMotion.get()) tm->endWipe();
+    if (FeedbackFx* fx = feedback.get()) fx->endWipe();
     MopReturn();
 }
 

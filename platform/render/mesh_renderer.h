@@ -19,6 +19,10 @@ public:
 
     std::string mesh = "Box";  // "Box" | "Plane" | "Quad" | "Cylinder" | "Sphere" | "Capsule"
     bool castShadows = true;   // off for ceilings over sunlit rooms and for tools held in view
+    // Held in view (the tools in the player's hands): drawn after the world over a cleared depth
+    // buffer, so it is never cut by a wall or a table it reaches into. Opaque materials only; a
+    // translucent one is drawn with the world.
+    bool firstPerson = false;
 
     // The first material; an empty list gets one default material first.
     Material& material();

@@ -423,6 +423,11 @@ void RenderBackend::beginBlended() {
     glDepthMask(GL_FALSE);
 }
 
+void RenderBackend::beginInView() {
+    beginOpaque();
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 void RenderBackend::uploadInstances(const std::vector<Vec4>& data) {
     instanceStream_.upload(GL_ARRAY_BUFFER, data.data(), data.size() * sizeof(Vec4));
 }

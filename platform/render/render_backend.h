@@ -57,6 +57,8 @@ public:
     void uploadInstances(const std::vector<Vec4>& data);
     void beginOpaque();
     void beginBlended();
+    // Opaque again over a cleared depth buffer: what is drawn next lies in front of all drawn so far.
+    void beginInView();
     void drawMeshes(int firstInstance, int count, MeshKind mesh, int variant, unsigned mainTex,
                     unsigned bumpMap, bool mirrored);
     int triangles(MeshKind mesh) const { return ranges_[int(mesh)].count / 3; }

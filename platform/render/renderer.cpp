@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <tuple>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -145,6 +146,7 @@ Renderer::Renderer(World& world, Display& display, RenderSettings settings)
         return true;
     });
     opaque_.reserve(512);
+    inView_.reserve(32);
     casters_.reserve(512);
     blendMeshes_.reserve(64);
     blended_.reserve(64);
@@ -234,6 +236,7 @@ void appendInstance(std::vector<Vec4>& out, const Material& m, const Mat4& model
 
 void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
     opaque_.clear();
+    inView_.clear();
     casters_.clear();
     blendMeshes_.clear();
     blended_.clear();
@@ -261,6 +264,8 @@ void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
         if (blend) {
             blended_.push_back({item.depth, BlendItem::Mesh, int(blendMeshes_.size()), 1, {}});
             blendMeshes_.push_back(item);
+        } else if (m->firstPerson) {
+            inView_.push_back(item);
         } else {
             opaque_.push_back(item);
         }
@@ -503,6 +508,16 @@ void Renderer::render() {
             appendInstance(instanceData_, *it.material, it.renderer->model_, it.renderer->normalCols_);
             b.count = instance++;
         }
+        // The few meshes held in view, grouped by state so that alike neighbours share a draw.
+        auto state = [](const DrawItem& it) {
+            return std::tuple(it.variant, it.mainTex, it.bumpMap, it.renderer->mirrored_,
+                              it.renderer->cachedKind_);
+        };
+        std::sort(inView_.begin(), inView_.end(),
+                  [&](const DrawItem& a, const DrawItem& b) { return state(a) < state(b); });
+        const int firstInView = instance;
+        for (const DrawItem& it : inView_)
+            appendInstance(instanceData_, *it.material, it.renderer->model_, it.renderer->normalCols_);
         if (!instanceData_.empty()) backend_->uploadInstances(instanceData_);
         if (record_) {
             record_->clear();
@@ -515,6 +530,7 @@ void Renderer::render() {
             for (auto [key, i] : order_) note(opaque_[i], false);
             for (const BlendItem& b : blended_)
                 if (b.kind == BlendItem::Mesh) note(blendMeshes_[b.index], true);
+            for (const DrawItem& it : inView_) note(it, false);
         }
 
         // Neighbours in the order with the same band and state go in one instanced draw.
@@ -558,6 +574,22 @@ void Renderer::render() {
                         break;
                 }
                 stats_.drawCalls++;
+            }
+        }
+
+        if (!inView_.empty()) {
+            backend_->beginInView();
+            for (std::size_t first = 0; first < inView_.size();) {
+                std::size_t end = first + 1;
+                while (end < inView_.size() && state(inView_[end]) == state(inView_[first])) ++end;
+                const DrawItem& it = inView_[first];
+                const MeshRenderer& m = *it.renderer;
+                backend_->drawMeshes(firstInView + int(first), int(end - first), MeshKind(m.cachedKind_),
+                                     it.variant, it.mainTex, it.bumpMap, m.mirrored_);
+                stats_.drawCalls++;
+                stats_.meshes += int(end - first);
+                stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_)) * int(end - first);
+                first = end;
             }
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The renderer service (world.setService<Renderer>): each frame, in the render phase, it draws the
 // main camera's view (shadow map, opaque meshes near to far in distance bands and by state within a
-// band, then blended meshes, particles and lines far to near) and the UI batch on top. Render components
+// band, then blended meshes, particles and lines far to near, then the meshes held in view over a
+// cleared depth buffer) and the UI batch on top. Render components
 // register themselves while enabled and shown; without a Renderer they do nothing. Destroy it before its
 // World and its Display.
 #include <filesystem>
@@ -157,6 +158,7 @@ private:
     std::vector<LineRenderer*> lines_;
 
     std::vector<DrawItem> opaque_;
+    std::vector<DrawItem> inView_;  // opaque first-person meshes, drawn last
     std::vector<DrawItem> casters_;
     std::vector<DrawItem> blendMeshes_;
     std::vector<BlendItem> blended_;

@@ -97,6 +97,26 @@ TEST_F(RenderTest, FarBlendedMeshesAreDrawnBeforeNearOnes) {
     EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {128, 64, 191}, 2));
 }
 
+// A tool held in view that reaches into a wall (here: all of it behind the wall's face) stays whole;
+// the same mesh without the flag is cut by the wall.
+TEST_F(RenderTest, MeshesHeldInViewAreDrawnOverTheWorld) {
+    camera();
+    flat("Box", {0, 0, -4.6f}, {8, 8, 0.2f}, Color::white());  // a wall 0.3 in front of the eye
+    MeshRenderer* tool = flat("Box", {-0.1f, 0, -4.3f}, {0.1f, 0.1f, 0.6f}, Color::red());
+    MeshRenderer* other = flat("Box", {0.1f, 0, -4.3f}, {0.1f, 0.1f, 0.6f}, {0, 0, 1, 1});
+    tool->firstPerson = true;
+    Image img = frame();
+    EXPECT_TRUE(near(pixel(img, kW / 2 - 120, kH / 2), {255, 0, 0}, 2)) << "the tool through the wall";
+    EXPECT_TRUE(near(pixel(img, kW / 2 + 120, kH / 2), {255, 255, 255}, 2))
+        << "the plain mesh stays behind it";
+    other->firstPerson = true;
+    other->node()->setPosition({-0.1f, 0, -4.5f});  // now both in view, in the same place: the first wins
+    tool->node()->setPosition({-0.1f, 0, -4.55f});
+    img = frame();
+    EXPECT_TRUE(near(pixel(img, kW / 2 - 120, kH / 2), {255, 0, 0}, 2)) << "depth still sorts the tools";
+    EXPECT_EQ(renderer_->stats().meshes, 3);
+}
+
 TEST_F(RenderTest, SharedDrawsKeepEachMeshsOwnMaterialAndMirroredMeshesStayOutsideIn) {
     camera({0, 0, -6});
     const Color colours[] = {Color::red(), Color::green(), {0, 0, 1, 1}};
