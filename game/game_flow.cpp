@@ -100,6 +100,7 @@ void rayCastSript::update() {
     if (input && input->keyReleased("Escape")) EscapeResponse();
     if (taskDone == totalTasks && !emailGenerated) GenrateEmail();
     if (is_Casting) DetectObjects();
+    updateHighlight();
     if (FeedbackFx* fx = feedback.get()) fx->showAim(is_Casting && shown(joyStickPanel));
 
     // Banner-aware layout, every frame, also while the main menu is hidden.

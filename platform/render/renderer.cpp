@@ -240,10 +240,12 @@ void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
     casters_.clear();
     blendMeshes_.clear();
     blended_.clear();
+    markedMeshes_ = 0;
     Frustum frustum(viewProj);
     for (MeshRenderer* m : meshes_) {
         prepare(*m);
         if (m->cachedKind_ < 0 || m->radius_ < 0) continue;
+        markedMeshes_ += m->highlight > 0;
         const Material& mat = m->materials_.empty() ? defaultMaterial() : m->materials_.front();
         bool blend = mat.transparent();
         DrawItem item{m, &mat, 0, 0, 0, 0};
@@ -519,6 +521,15 @@ void Renderer::render() {
         for (const DrawItem& it : inView_)
             appendInstance(instanceData_, *it.material, it.renderer->model_, it.renderer->normalCols_);
         if (!instanceData_.empty()) backend_->uploadInstances(instanceData_);
+        highlights_.clear();
+        if (markedMeshes_ > 0) {
+            for (std::size_t k = 0; k < order_.size(); ++k)
+                if (opaque_[order_[k].second].renderer->highlight > 0)
+                    highlights_.push_back({int(k), &opaque_[order_[k].second]});
+            for (const BlendItem& b : blended_)
+                if (b.kind == BlendItem::Mesh && blendMeshes_[b.index].renderer->highlight > 0)
+                    highlights_.push_back({b.count, &blendMeshes_[b.index]});
+        }
         if (record_) {
             record_->clear();
             auto note = [&](const DrawItem& it, bool blended) {
@@ -577,6 +588,9 @@ void Renderer::render() {
             }
         }
 
+        // Outlines over the world, before the held tools clear its depth (and cover what they cover).
+        if (!highlights_.empty()) drawHighlights(size);
+
         if (!inView_.empty()) {
             backend_->beginInView();
             for (std::size_t first = 0; first < inView_.size();) {
@@ -608,6 +622,31 @@ void Renderer::render() {
             glErrorLogged_ = true;
             Log::error("renderer: GL error " + std::to_string(e) + " in a frame (reported once)");
         }
+}
+
+void Renderer::drawHighlights(glm::ivec2 size) {
+    using Shape = RenderBackend::HighlightShape;
+    // 4 px at 720 lines, as thick on every screen.
+    const float width = std::max(2.5f, 4.0f * float(size.y) / 720.0f);
+    backend_->beginHighlights();
+    for (const auto& [instance, item] : highlights_) {
+        const MeshRenderer& m = *item->renderer;
+        auto kind = MeshKind(m.cachedKind_);
+        Shape shape = kind == MeshKind::Box || kind == MeshKind::Plane || kind == MeshKind::Quad
+                          ? Shape::FaceEdges
+                          : Shape::Silhouette;
+        if (item->material->transparent() && (item->variant & RenderBackend::MainTex))
+            shape = Shape::PictureEdge;
+        Vec2 tiling = item->material->tiling;  // the faces' edges are found in untiled texture space
+        for (int i = 0; i < 2; ++i)
+            if (std::abs(tiling[i]) < 1e-4f) tiling[i] = 1;
+        backend_->drawHighlight(instance, kind, shape, std::min(m.highlight, 1.0f), width, tiling,
+                                (item->variant & RenderBackend::MainTex) ? item->mainTex : 0u, m.mirrored_);
+        stats_.drawCalls++;
+        stats_.highlighted++;
+    }
+    backend_->endHighlights();
+    highlights_.clear();
 }
 
 float Renderer::chooseScale() {
