@@ -27,7 +27,7 @@ struct AdNetworkHolder {
 
 struct AdWorld : AppState, AdNetworkHolder, TestWorld {
     explicit AdWorld(th::AdSettings settings = {})
-        : AdNetworkHolder(std::move(settings)), TestWorld(store, kFrame) {
+        : AdNetworkHolder(std::move(settings)), TestWorld(store, kFrame, &audio) {
         world.setService<th::AdNetwork>(&network);
     }
 

@@ -29,7 +29,7 @@ inline constexpr double kDt = 1.0 / 60.0;
 // The menus' scene over a store that outlives it (a relaunch builds a new one), and the objects the
 // tests look at.
 struct GameScene : TestWorld {
-    explicit GameScene(th::Store& store) : TestWorld(store, kDt, Physics::Off) {
+    GameScene(th::Store& store, th::AudioSystem& audio) : TestWorld(store, kDt, &audio, Physics::Off) {
         load({"rig", "menus"});
         Node* canvas = find("/Canvas");
         auto panel = [&](const char* name) { return canvas->findChild(name); };
@@ -125,7 +125,7 @@ protected:
     // Builds the scene and runs the frame in which the controller starts.
     void launch() {
         scene.reset();
-        scene = std::make_unique<GameScene>(store);
+        scene = std::make_unique<GameScene>(store, audio);
         frame();
     }
     // Quits and starts the app again: a new scene over the same save store.
