@@ -272,7 +272,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
     for (int i = 0; i < 60; ++i) walk(), play->step();
     th::Vec3 last = fpc->node()->position();
     double walked = 0, draws = 0, triangles = 0, shadowRedraws = 0, stillRedraws = 0, movingCasters = 0,
-           texelsCopied = 0;
+           texelsCopied = 0, texelsRedrawn = 0;
     th::Renderer* renderer = render ? play->app().world().service<th::Renderer>() : nullptr;
     // With rendering, each game frame is followed by its floor: the same meshes drawn bare, timed the
     // same way, so both see the same machine load.
@@ -312,6 +312,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
             draws += rs.drawCalls, triangles += rs.triangles, shadowRedraws += rs.shadowMapRendered;
             stillRedraws += rs.stillShadowsRendered, movingCasters += rs.movingCasters;
             texelsCopied += rs.shadowTexelsCopied;
+            texelsRedrawn += rs.stillTexelsRedrawn;
         }
     }
     state.SetLabel(play->controller().HouseName);
@@ -339,6 +340,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
         state.counters["still_shadow_redraws"] = stillRedraws / n;
         state.counters["moving_casters"] = movingCasters / n;
         state.counters["shadow_texels_copied"] = texelsCopied / n;
+        state.counters["still_texels_redrawn"] = texelsRedrawn / n;
     }
 }
 void BM_FrameHeadless(benchmark::State& state) { frameWhileWalking(state, false); }
