@@ -106,6 +106,7 @@ bool RenderBackend::init(bool gles) {
         if (v & MainTex) defines += "#define MAIN_TEX 1\n", label += "+texture";
         if (v & BumpMap) defines += "#define BUMP_MAP 1\n", label += "+normal map";
         if (v & Specular) defines += "#define SPECULAR 1\n", label += "+specular";
+        if (v & FlatFaces) defines += "#define FLAT_FACES 1\n", label += " (flat faces)";
         if (!(lit_[v] = build(shaders::kLitVertex, shaders::kLitFragment, defines.c_str(), label.c_str())))
             return false;
     }

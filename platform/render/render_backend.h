@@ -54,9 +54,10 @@ public:
 
     // Meshes, instanced. The frame's instance data (shaders::kInstanceVec4s vectors each) is uploaded
     // once; each draw names a run of consecutive instances that share mesh, program and textures.
-    // Lit programs by what the material has: a main texture, a normal map, a highlight (smoothness).
-    enum Variant : int { Plain = 0, MainTex = 1, BumpMap = 2, Specular = 4 };
-    static constexpr int kLitVariants = 8;
+    // Lit programs by what the material has (a main texture, a normal map, a highlight: smoothness)
+    // and whether the mesh is made of flat faces (Box, Plane, Quad).
+    enum Variant : int { Plain = 0, MainTex = 1, BumpMap = 2, Specular = 4, FlatFaces = 8 };
+    static constexpr int kLitVariants = 16;
     void uploadInstances(const std::vector<Vec4>& data);
     void beginOpaque();
     void beginBlended();

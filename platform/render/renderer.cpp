@@ -266,6 +266,8 @@ void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
             item.variant |= RenderBackend::BumpMap;
         }
         if (mat.smoothness > 0) item.variant |= RenderBackend::Specular;
+        if (auto k = MeshKind(m->cachedKind_); k == MeshKind::Box || k == MeshKind::Plane || k == MeshKind::Quad)
+            item.variant |= RenderBackend::FlatFaces;
         item.depth = glm::dot(m->centre_ - eye, eyeForward);
         if (blend) {
             blended_.push_back({item.depth, BlendItem::Mesh, int(blendMeshes_.size()), 1, {}});
@@ -582,9 +584,9 @@ void Renderer::render() {
             auto band = std::uint64_t(std::log2(1 + d) / logFar * 31.0f);
             auto fine = std::uint64_t(d / farPlane * 65535.0f);
             std::uint64_t key =
-                band << 59 | std::uint64_t(it.variant) << 56 | std::uint64_t(it.mainTex & 0xfff) << 44 |
-                std::uint64_t(it.bumpMap & 0xfff) << 32 | std::uint64_t(it.renderer->mirrored_) << 31 |
-                std::uint64_t(it.renderer->cachedKind_) << 28 | fine << 12;
+                band << 59 | std::uint64_t(it.variant) << 55 | std::uint64_t(it.mainTex & 0xfff) << 43 |
+                std::uint64_t(it.bumpMap & 0xfff) << 31 | std::uint64_t(it.renderer->mirrored_) << 30 |
+                std::uint64_t(it.renderer->cachedKind_) << 27 | fine << 11;
             order_.emplace_back(key, i);
         }
         std::sort(order_.begin(), order_.end());
@@ -622,7 +624,7 @@ void Renderer::render() {
         backend_->beginOpaque();
         for (std::size_t first = 0; first < order_.size();) {
             std::size_t end = first + 1;
-            while (end < order_.size() && order_[end].first >> 28 == order_[first].first >> 28) ++end;
+            while (end < order_.size() && order_[end].first >> 27 == order_[first].first >> 27) ++end;
             const DrawItem& it = opaque_[order_[first].second];
             const MeshRenderer& m = *it.renderer;
             backend_->drawMeshes(int(first), int(end - first), MeshKind(m.cachedKind_), it.variant,

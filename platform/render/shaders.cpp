@@ -5,7 +5,8 @@ namespace th::shaders {
 // Per-instance attributes 4..13: model matrix columns, normal matrix columns (w of the third: sign of
 // the model's determinant), colour, tiling and smoothness, emission.
 // The lit program's varyings go in as few vectors as they fit: a software rasterizer sets up and
-// interpolates each one per triangle and per pixel.
+// interpolates each one per triangle and per pixel. On meshes of flat faces (FLAT_FACES) the normal
+// and the tangent frame are the same all over each triangle, so they are made once per vertex.
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -24,10 +25,19 @@ layout(location = 13) in vec4 iEmission;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;  // world to shadow-map texture space
 uniform vec4 uShadowParams;  // texel size, strength, normal offset, enabled
-out vec4 vNormalU;           // normal, u
 out vec4 vShadowV;           // shadow-map position, v
+#ifdef FLAT_FACES
+out float vU;
+flat out vec3 vGeo;          // the face's normal, unit length
+#ifdef BUMP_MAP
+flat out vec3 vFaceTangent;
+flat out vec3 vFaceBitangent;
+#endif
+#else
+out vec4 vNormalU;           // normal, u
 #ifdef BUMP_MAP
 out vec4 vTangent;
+#endif
 #endif
 #ifdef SPECULAR
 out vec3 vWorld;
@@ -39,13 +49,24 @@ void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPos, 1.0);
     vec3 normal = mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal;
+    vec3 geo = normalize(normal);
     vec2 uv = vec2(aUv.x, 1.0 - aUv.y) * iParams.xy;
-    vNormalU = vec4(normal, uv.x);
     // The light's projection is orthographic, so the shadow-map position varies linearly across a
     // triangle: worked out here once per vertex, interpolated for the fragments.
-    vShadowV = vec4((uShadowMatrix * vec4(world.xyz + normalize(normal) * uShadowParams.z, 1.0)).xyz, uv.y);
+    vShadowV = vec4((uShadowMatrix * vec4(world.xyz + geo * uShadowParams.z, 1.0)).xyz, uv.y);
+#ifdef FLAT_FACES
+    vU = uv.x;
+    vGeo = geo;
+#ifdef BUMP_MAP
+    vec3 tangent = mat3(model) * aTangent.xyz;
+    vFaceTangent = normalize(tangent - geo * dot(geo, tangent));
+    vFaceBitangent = cross(geo, vFaceTangent) * (aTangent.w * iNormal2.w);
+#endif
+#else
+    vNormalU = vec4(normal, uv.x);
 #ifdef BUMP_MAP
     vTangent = vec4(mat3(model) * aTangent.xyz, aTangent.w * iNormal2.w);
+#endif
 #endif
     // Gamma 2 (close to sRGB, cheap, and exact both ways): colours to linear once per vertex.
     vColor = vec4(iColor.rgb * iColor.rgb, iColor.a);
@@ -71,10 +92,19 @@ uniform vec3 uAmbientSky;     // linear
 uniform vec3 uAmbientGround;  // linear
 uniform vec3 uCameraPos;
 uniform vec4 uShadowParams;   // texel size, strength, normal offset, enabled
-in vec4 vNormalU;
 in vec4 vShadowV;
+#ifdef FLAT_FACES
+in float vU;
+flat in vec3 vGeo;
+#ifdef BUMP_MAP
+flat in vec3 vFaceTangent;
+flat in vec3 vFaceBitangent;
+#endif
+#else
+in vec4 vNormalU;
 #ifdef BUMP_MAP
 in vec4 vTangent;
+#endif
 #endif
 #ifdef SPECULAR
 in vec3 vWorld;
@@ -93,17 +123,27 @@ float shadowFactor() {
 }
 
 void main() {
+#ifdef FLAT_FACES
+    vec2 uv = vec2(vU, vShadowV.w);
+    vec3 geo = vGeo;
+#else
     vec2 uv = vec2(vNormalU.w, vShadowV.w);
+    vec3 geo = normalize(vNormalU.xyz);
+#endif
     vec4 base = vColor;
 #ifdef MAIN_TEX
     vec4 tex = texture(uMainTex, uv);
     base *= vec4(tex.rgb * tex.rgb, tex.a);
 #endif
-    vec3 geo = normalize(vNormalU.xyz);
     vec3 n = geo;
 #ifdef BUMP_MAP
+#ifdef FLAT_FACES
+    vec3 t = vFaceTangent;
+    vec3 b = vFaceBitangent;
+#else
     vec3 t = normalize(vTangent.xyz - geo * dot(geo, vTangent.xyz));
     vec3 b = cross(geo, t) * vTangent.w;
+#endif
     vec3 m = texture(uBumpMap, uv).xyz * 2.0 - 1.0;
     n = normalize(t * m.x + b * m.y + geo * m.z);
 #endif
