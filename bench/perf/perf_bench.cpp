@@ -285,7 +285,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
         floor = std::make_unique<bench::FloorPass>();
         renderer->recordDraws(&records);
     }
-    std::vector<double> cpu, mainThread, wall, floorCpu, floorWall;
+    std::vector<double> cpu, mainThread, wall, floorCpu, floorMainThread, floorWall;
     for (auto _ : state) {
         walk();
         double c0 = bench::processCpuMs(), t0 = bench::threadCpuMs(), w0 = bench::wallMs();
@@ -299,9 +299,10 @@ void frameWhileWalking(benchmark::State& state, bool render) {
             glm::ivec2 size = d.drawableSize();
             th::Camera& cam = *renderer->mainCamera();
             th::Mat4 viewProj = cam.projectionMatrix(float(size.x) / float(size.y)) * cam.viewMatrix();
-            double fc = bench::processCpuMs(), fw = bench::wallMs();
+            double fc = bench::processCpuMs(), ft = bench::threadCpuMs(), fw = bench::wallMs();
             floor->draw(records, viewProj, d.framebuffer(), size);
             floorCpu.push_back(bench::processCpuMs() - fc);
+            floorMainThread.push_back(bench::threadCpuMs() - ft);
             floorWall.push_back(bench::wallMs() - fw);
         }
         th::Vec3 now = fpc->node()->position();
@@ -330,6 +331,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
         bench::Spread fc = bench::spread(floorCpu), fw = bench::spread(floorWall);
         state.counters["floor_cpu_median_ms"] = fc.median;
         state.counters["floor_cpu_p99_ms"] = fc.p99;
+        state.counters["floor_main_thread_median_ms"] = bench::spread(floorMainThread).median;
         state.counters["floor_wall_median_ms"] = fw.median;
         state.counters["floor_wall_p99_ms"] = fw.p99;
         state.counters["floor_meshes"] = double(records.size());

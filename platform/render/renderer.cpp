@@ -266,7 +266,8 @@ void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
             item.variant |= RenderBackend::BumpMap;
         }
         if (mat.smoothness > 0) item.variant |= RenderBackend::Specular;
-        if (auto k = MeshKind(m->cachedKind_); k == MeshKind::Box || k == MeshKind::Plane || k == MeshKind::Quad)
+        if (auto k = MeshKind(m->cachedKind_);
+            k == MeshKind::Box || k == MeshKind::Plane || k == MeshKind::Quad)
             item.variant |= RenderBackend::FlatFaces;
         item.depth = glm::dot(m->centre_ - eye, eyeForward);
         if (blend) {
