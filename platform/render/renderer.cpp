@@ -232,11 +232,15 @@ void Renderer::prepare(MeshRenderer& m) {
 }
 
 namespace {
+// What the lit program reads per instance, worked out once here rather than at every vertex: colours
+// in linear light (gamma 2), the highlight's power and scale from the smoothness.
 void appendInstance(std::vector<Vec4>& out, const Material& m, const Mat4& model, const Vec4 normalCols[3]) {
+    const float s = std::clamp(m.smoothness, 0.0f, 1.0f);
+    const float power = std::exp2(3.0f + 8.0f * s);
     out.insert(out.end(), {model[0], model[1], model[2], model[3], normalCols[0], normalCols[1],
-                           normalCols[2], Vec4(m.color.r, m.color.g, m.color.b, m.color.a),
-                           Vec4(m.tiling.x, m.tiling.y, std::clamp(m.smoothness, 0.0f, 1.0f), 0.0f),
-                           Vec4(m.emission.r, m.emission.g, m.emission.b, 0.0f)});
+                           normalCols[2], Vec4(linear(m.color), m.color.a),
+                           Vec4(m.tiling.x, m.tiling.y, power, s * s * (power + 8.0f) * 0.02f),
+                           Vec4(linear(m.emission), 0.0f)});
 }
 }  // namespace
 

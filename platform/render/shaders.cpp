@@ -3,7 +3,8 @@
 namespace th::shaders {
 
 // Per-instance attributes 4..13: model matrix columns, normal matrix columns (w of the third: sign of
-// the model's determinant), colour, tiling and smoothness, emission.
+// the model's determinant), colour (linear), tiling and the highlight's power and scale, emission
+// (linear).
 // The lit program's varyings go in as few vectors as they fit: a software rasterizer sets up and
 // interpolates each one per triangle and per pixel. On meshes of flat faces (FLAT_FACES) the normal
 // and the tangent frame are the same all over each triangle, so they are made once per vertex.
@@ -68,15 +69,11 @@ void main() {
     vTangent = vec4(mat3(model) * aTangent.xyz, aTangent.w * iNormal2.w);
 #endif
 #endif
-    // Gamma 2 (close to sRGB, cheap, and exact both ways): colours to linear once per vertex.
-    vColor = vec4(iColor.rgb * iColor.rgb, iColor.a);
-    vEmission = vec4(iEmission.rgb * iEmission.rgb, 0.0);
-    vSpecular = 0.0;
+    vColor = iColor;
+    vEmission = vec4(iEmission.rgb, iParams.z);
+    vSpecular = iParams.w;
 #ifdef SPECULAR
     vWorld = world.xyz;
-    float smoothness = iParams.z;
-    vEmission.w = exp2(3.0 + 8.0 * smoothness);
-    vSpecular = smoothness * smoothness * (vEmission.w + 8.0) * 0.02;
 #endif
     gl_Position = uViewProj * world;
 }
@@ -159,6 +156,7 @@ void main() {
         c += light * (pow(max(dot(n, h), 0.0), vEmission.w) * vSpecular);
     }
 #endif
+    // Gamma 2: close to sRGB, cheap, and exact both ways.
     fragColor = vec4(sqrt(max(c, vec3(0.0))), base.a);
 }
 )";
