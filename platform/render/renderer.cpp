@@ -588,10 +588,12 @@ void Renderer::render() {
             float d = std::clamp(it.depth, 0.0f, farPlane);
             auto band = std::uint64_t(std::log2(1 + d) / logFar * 31.0f);
             auto fine = std::uint64_t(d / farPlane * 65535.0f);
+            // The textures' bits of the variant; the rest follows from the mesh or splits a run below.
+            const int textures = it.variant & (RenderBackend::MainTex | RenderBackend::BumpMap);
             std::uint64_t key =
-                band << 59 | std::uint64_t(it.variant) << 55 | std::uint64_t(it.mainTex & 0xfff) << 43 |
-                std::uint64_t(it.bumpMap & 0xfff) << 31 | std::uint64_t(it.renderer->mirrored_) << 30 |
-                std::uint64_t(it.renderer->cachedKind_) << 27 | fine << 11;
+                band << 59 | std::uint64_t(textures) << 57 | std::uint64_t(it.mainTex & 0xfff) << 45 |
+                std::uint64_t(it.bumpMap & 0xfff) << 33 | std::uint64_t(it.renderer->mirrored_) << 32 |
+                std::uint64_t(it.renderer->cachedKind_) << 29 | fine << 13;
             order_.emplace_back(key, i);
         }
         std::sort(order_.begin(), order_.end());
@@ -627,9 +629,13 @@ void Renderer::render() {
 
         // Neighbours in the order with the same band and state go in one instanced draw.
         backend_->beginOpaque();
+        auto sameDraw = [&](std::size_t a, std::size_t b) {
+            return order_[a].first >> 29 == order_[b].first >> 29 &&
+                   opaque_[order_[a].second].variant == opaque_[order_[b].second].variant;
+        };
         for (std::size_t first = 0; first < order_.size();) {
             std::size_t end = first + 1;
-            while (end < order_.size() && order_[end].first >> 27 == order_[first].first >> 27) ++end;
+            while (end < order_.size() && sameDraw(end, first)) ++end;
             const DrawItem& it = opaque_[order_[first].second];
             const MeshRenderer& m = *it.renderer;
             backend_->drawMeshes(int(first), int(end - first), MeshKind(m.cachedKind_), it.variant,
