@@ -15,7 +15,8 @@ struct RenderBackend::Program {
     bool usesScene = true;
     std::uint64_t sceneStamp = ~0ull;
     GLint viewProj = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1, cameraPos = -1,
-          shadowMatrix = -1, shadowParams = -1, cameraRight = -1, cameraUp = -1, color = -1, uiToClip = -1;
+          shadowMatrix = -1, shadowParams = -1, cameraRight = -1, cameraUp = -1, color = -1, uiToClip = -1,
+          highlight = -1, tiling = -1;
     ~Program() {
         if (id) glDeleteProgram(id);
     }
@@ -94,6 +95,8 @@ bool RenderBackend::init(bool gles) {
         p->cameraUp = loc("uCameraUp");
         p->color = loc("uColor");
         p->uiToClip = loc("uUiToClip");
+        p->highlight = loc("uHighlight");
+        p->tiling = loc("uTiling");
         glUseProgram(p->id);
         if (GLint s = loc("uMainTex"); s >= 0) glUniform1i(s, 0);
         if (GLint s = loc("uTex"); s >= 0) glUniform1i(s, 0);
@@ -110,6 +113,9 @@ bool RenderBackend::init(bool gles) {
         if (!(lit_[v] = build(shaders::kLitVertex, shaders::kLitFragment, defines.c_str(), label.c_str())))
             return false;
     }
+    if (!(highlight_ =
+              build(shaders::kLitVertex, shaders::kHighlightFragment, "#define HIGHLIGHT 1\n", "highlight")))
+        return false;
     if (!(depth_ = build(shaders::kDepthVertex, shaders::kDepthFragment, "", "depth"))) return false;
     if (!(particle_ = build(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles")))
         return false;
@@ -426,6 +432,11 @@ void RenderBackend::beginBlended() {
     glDepthMask(GL_FALSE);
 }
 
+void RenderBackend::beginInView() {
+    beginOpaque();
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 void RenderBackend::uploadInstances(const std::vector<Vec4>& data) {
     instanceStream_.upload(GL_ARRAY_BUFFER, data.data(), data.size() * sizeof(Vec4));
 }
@@ -454,6 +465,34 @@ void RenderBackend::drawMeshes(int firstInstance, int count, MeshKind mesh, int 
     const Range& r = ranges_[int(mesh)];
     glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(std::size_t(r.first) * 4), count);
+}
+
+void RenderBackend::beginHighlights() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    // Over the very surface it marks, at the same depth (the lit vertex stage, invariant): LEQUAL passes.
+    if (boundVao_ != meshVao_) glBindVertexArray(boundVao_ = meshVao_);
+    glBindSampler(0, meshSampler_);
+}
+
+void RenderBackend::drawHighlight(int instance, MeshKind mesh, HighlightShape shape, float strength,
+                                  float widthPixels, Vec2 tiling, unsigned mainTex, bool mirrored) {
+    useProgram(*highlight_);
+    glUniform4f(highlight_->highlight, float(int(shape)), strength, widthPixels, 0.0f);
+    glUniform2f(highlight_->tiling, tiling.x, tiling.y);
+    pointInstances(meshVao_, instanceStream_, shaders::kInstanceVec4s, instance);
+    bindTexture(0, mainTex ? mainTex : white_);
+    setFrontFace(!mirrored);
+    const Range& r = ranges_[int(mesh)];
+    glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(std::size_t(r.first) * 4), 1);
+}
+
+void RenderBackend::endHighlights() {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
 }
 
 void RenderBackend::uploadCasters(const std::vector<Vec4>& models) {
