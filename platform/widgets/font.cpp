@@ -128,11 +128,6 @@ std::unique_ptr<BakedFont> bakeFont(const std::filesystem::path& file, float pix
     return font;
 }
 
-FontLibrary& FontLibrary::shared() {
-    static FontLibrary lib;
-    return lib;
-}
-
 void FontLibrary::setSearchDirs(std::vector<std::filesystem::path> dirs) {
     dirs_ = std::move(dirs);
     faceFiles_.clear();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/world.h"
+
 namespace th {
 
 namespace {
@@ -137,10 +139,11 @@ TH_DEFINE_TYPE(Text) {
 }
 
 const TextLayout* Text::layout() {
-    FontLibrary& fonts = FontLibrary::shared();
-    if (!baked_ || bakedFace_ != font_ || bakedBold_ != bold_ || bakedSize_ != fontSize_ ||
-        bakedScale_ != fonts.pixelScale()) {
+    FontLibrary& fonts = world().ensureService<FontLibrary>();
+    if (!baked_ || bakedLibrary_ != &fonts || bakedFace_ != font_ || bakedBold_ != bold_ ||
+        bakedSize_ != fontSize_ || bakedScale_ != fonts.pixelScale()) {
         baked_ = fonts.get(font_, bold_, fontSize_);
+        bakedLibrary_ = &fonts;
         bakedScale_ = fonts.pixelScale();
         bakedFace_ = font_;
         bakedBold_ = bold_;
