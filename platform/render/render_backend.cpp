@@ -3,16 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/core/log.h"
 #include "platform/render/gl.h"
+#include "platform/render/png.h"
 
 namespace th {
 
+// A program is compiled and linked the first time something draws with it, so a launch pays only for
+// the ones its first frames use (the main menu draws the UI alone).
 struct RenderBackend::Program {
-    GLuint id = 0;
+    const char* vertex = nullptr;
+    const char* fragment = nullptr;
+    const char* defines = "";
+    const char* label = "";
     bool usesScene = true;
+    bool failed = false;  // logged once; its draws are skipped
+    GLuint id = 0;
     std::uint64_t sceneStamp = ~0ull;
     GLint viewProj = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1, cameraPos = -1,
           shadowMatrix = -1, shadowParams = -1, cameraRight = -1, cameraUp = -1, color = -1, uiToClip = -1;
@@ -49,6 +58,55 @@ std::string header(bool gles, const char* defines) {
 
 }  // namespace
 
+bool RenderBackend::build(Program& p) {
+    if (p.id || p.failed) return p.id != 0;
+    GLuint v = compileStage(GL_VERTEX_SHADER, header(gles_, p.defines) + p.vertex, p.label);
+    GLuint f = compileStage(GL_FRAGMENT_SHADER, header(gles_, p.defines) + p.fragment, p.label);
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        p.failed = true;
+        return false;
+    }
+    GLuint id = glCreateProgram();
+    glAttachShader(id, v);
+    glAttachShader(id, f);
+    glLinkProgram(id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(id, sizeof log - 1, nullptr, log);
+        Log::error(std::string("renderer: program ") + p.label + " does not link: " + log);
+        glDeleteProgram(id);
+        p.failed = true;
+        return false;
+    }
+    p.id = id;
+    auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
+    p.viewProj = loc("uViewProj");
+    p.lightDir = loc("uLightDir");
+    p.lightColor = loc("uLightColor");
+    p.ambientSky = loc("uAmbientSky");
+    p.ambientGround = loc("uAmbientGround");
+    p.cameraPos = loc("uCameraPos");
+    p.shadowMatrix = loc("uShadowMatrix");
+    p.shadowParams = loc("uShadowParams");
+    p.cameraRight = loc("uCameraRight");
+    p.cameraUp = loc("uCameraUp");
+    p.color = loc("uColor");
+    p.uiToClip = loc("uUiToClip");
+    glUseProgram(id);
+    current_ = &p;
+    if (GLint u = loc("uMainTex"); u >= 0) glUniform1i(u, 0);
+    if (GLint u = loc("uTex"); u >= 0) glUniform1i(u, 0);
+    if (GLint u = loc("uBumpMap"); u >= 0) glUniform1i(u, 1);
+    if (GLint u = loc("uShadowMap"); u >= 0) glUniform1i(u, 2);
+    return true;
+}
+
 std::unique_ptr<RenderBackend> RenderBackend::create(bool gles) {
     std::unique_ptr<RenderBackend> b(new RenderBackend());
     if (!b->init(gles)) return nullptr;
@@ -57,61 +115,20 @@ std::unique_ptr<RenderBackend> RenderBackend::create(bool gles) {
 
 bool RenderBackend::init(bool gles) {
     gles_ = gles;
-    auto build = [&](const char* vs, const char* fs, const char* defines,
-                     const char* label) -> std::unique_ptr<Program> {
-        GLuint v = compileStage(GL_VERTEX_SHADER, header(gles, defines) + vs, label);
-        GLuint f = compileStage(GL_FRAGMENT_SHADER, header(gles, defines) + fs, label);
-        if (!v || !f) {
-            if (v) glDeleteShader(v);
-            if (f) glDeleteShader(f);
-            return nullptr;
-        }
+    auto recipe = [](const char* vs, const char* fs, const char* defines, const char* label) {
         auto p = std::make_unique<Program>();
-        p->id = glCreateProgram();
-        glAttachShader(p->id, v);
-        glAttachShader(p->id, f);
-        glLinkProgram(p->id);
-        glDeleteShader(v);
-        glDeleteShader(f);
-        GLint ok = 0;
-        glGetProgramiv(p->id, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[2048] = {};
-            glGetProgramInfoLog(p->id, sizeof log - 1, nullptr, log);
-            Log::error(std::string("renderer: program ") + label + " does not link: " + log);
-            return nullptr;
-        }
-        auto loc = [&](const char* n) { return glGetUniformLocation(p->id, n); };
-        p->viewProj = loc("uViewProj");
-        p->lightDir = loc("uLightDir");
-        p->lightColor = loc("uLightColor");
-        p->ambientSky = loc("uAmbientSky");
-        p->ambientGround = loc("uAmbientGround");
-        p->cameraPos = loc("uCameraPos");
-        p->shadowMatrix = loc("uShadowMatrix");
-        p->shadowParams = loc("uShadowParams");
-        p->cameraRight = loc("uCameraRight");
-        p->cameraUp = loc("uCameraUp");
-        p->color = loc("uColor");
-        p->uiToClip = loc("uUiToClip");
-        glUseProgram(p->id);
-        if (GLint s = loc("uMainTex"); s >= 0) glUniform1i(s, 0);
-        if (GLint s = loc("uTex"); s >= 0) glUniform1i(s, 0);
-        if (GLint s = loc("uBumpMap"); s >= 0) glUniform1i(s, 1);
-        if (GLint s = loc("uShadowMap"); s >= 0) glUniform1i(s, 2);
+        p->vertex = vs, p->fragment = fs, p->defines = defines, p->label = label;
         return p;
     };
     const char* variants[4] = {"", "#define MAIN_TEX 1\n", "#define BUMP_MAP 1\n",
                                "#define MAIN_TEX 1\n#define BUMP_MAP 1\n"};
     const char* labels[4] = {"lit", "lit+texture", "lit+normal map", "lit+texture+normal map"};
     for (int i = 0; i < 4; ++i)
-        if (!(lit_[i] = build(shaders::kLitVertex, shaders::kLitFragment, variants[i], labels[i])))
-            return false;
-    if (!(depth_ = build(shaders::kDepthVertex, shaders::kDepthFragment, "", "depth"))) return false;
-    if (!(particle_ = build(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles")))
-        return false;
-    if (!(line_ = build(shaders::kLineVertex, shaders::kLineFragment, "", "lines"))) return false;
-    if (!(ui_ = build(shaders::kUiVertex, shaders::kUiFragment, "", "ui"))) return false;
+        lit_[i] = recipe(shaders::kLitVertex, shaders::kLitFragment, variants[i], labels[i]);
+    depth_ = recipe(shaders::kDepthVertex, shaders::kDepthFragment, "", "depth");
+    particle_ = recipe(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles");
+    line_ = recipe(shaders::kLineVertex, shaders::kLineFragment, "", "lines");
+    ui_ = recipe(shaders::kUiVertex, shaders::kUiFragment, "", "ui");
     depth_->usesScene = false;
     ui_->usesScene = false;
     glUseProgram(0);
@@ -332,13 +349,14 @@ void RenderBackend::setScene(const SceneConstants& scene) {
     ++sceneVersion_;
 }
 
-void RenderBackend::useProgram(const Program& p) {
+bool RenderBackend::useProgram(Program& p) {
+    if (!build(p)) return false;
     if (current_ != &p) {
         glUseProgram(p.id);
         current_ = &p;
     }
-    if (!p.usesScene || p.sceneStamp == sceneVersion_) return;
-    const_cast<Program&>(p).sceneStamp = sceneVersion_;
+    if (!p.usesScene || p.sceneStamp == sceneVersion_) return true;
+    p.sceneStamp = sceneVersion_;
     const SceneConstants& s = scene_;
     if (p.viewProj >= 0) glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &s.viewProj[0][0]);
     if (p.lightDir >= 0) glUniform3fv(p.lightDir, 1, &s.lightDir.x);
@@ -350,6 +368,7 @@ void RenderBackend::useProgram(const Program& p) {
     if (p.shadowParams >= 0) glUniform4fv(p.shadowParams, 1, &s.shadowParams.x);
     if (p.cameraRight >= 0) glUniform3fv(p.cameraRight, 1, &s.cameraRight.x);
     if (p.cameraUp >= 0) glUniform3fv(p.cameraUp, 1, &s.cameraUp.x);
+    return true;
 }
 
 void RenderBackend::bindTexture(int unit, unsigned name) {
@@ -365,33 +384,47 @@ void RenderBackend::setFrontFace(bool cw) {
     glFrontFace(cw ? GL_CW : GL_CCW);
 }
 
-void RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
+bool RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
+    if (img.channels != 1 && img.channels != 4) return false;
+    const Image* pixels = &img;
+    std::optional<Image> reread;  // a file's picture whose pixels were freed after an earlier upload
+    if (!img.hasPixels()) {
+        if (img.file.empty()) return false;
+        reread = loadImage(img.file);
+        if (!reread || reread->width != img.width || reread->height != img.height) return false;
+        pixels = &*reread;
+    }
     if (!e.name) glGenTextures(1, &e.name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, e.name);
     boundTex_[0] = e.name;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 img.rgba.data());
+    const bool single = img.channels == 1;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, single ? 1 : 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, single ? GL_R8 : GL_RGBA8, img.width, img.height, 0,
+                 single ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, pixels->rgba.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 1000 : 0);  // before the chain is made
     if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     e.version = img.version;
     e.mipmapped = mipmapped;
+    // The GL copy is the one in use; a file's picture can be read again, so its pixels need not stay.
+    // Images are only ever made mutable; the renderer holds them const so it cannot change their
+    // pixels by mistake, and this is the one place that frees them on purpose.
+    if (!img.file.empty()) std::vector<std::uint8_t>().swap(const_cast<Image&>(img).rgba);
+    return true;
 }
 
 unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool mipmapped) {
-    if (!image || image->width <= 0 || image->height <= 0 ||
-        image->rgba.size() < std::size_t(image->width) * image->height * 4)
-        return white_;
+    if (!image || image->width <= 0 || image->height <= 0) return white_;
     auto [it, fresh] = textures_.try_emplace(image.get());
     TextureEntry& e = it->second;
-    if (fresh || e.owner.expired()) {  // a new image, or a new one where a freed one lived
-        e.owner = image;
-        upload(e, *image, mipmapped);
-    } else if (e.version != image->version || (mipmapped && !e.mipmapped)) {
-        upload(e, *image, mipmapped || e.mipmapped);  // a mesh's picture keeps its chain
-    }
-    return e.name;
+    const bool stale = fresh || e.owner.expired();  // a new image, or a new one where a freed one lived
+    if (!stale && e.version == image->version && (e.mipmapped || !mipmapped)) return e.name;
+    if (stale) e.owner = image;
+    // A mesh's picture keeps its chain.
+    if (upload(e, *image, mipmapped || (!stale && e.mipmapped))) return e.name;
+    if (e.name) glDeleteTextures(1, &e.name);
+    textures_.erase(it);
+    return white_;
 }
 
 void RenderBackend::sweepTextures() {
@@ -441,8 +474,7 @@ void RenderBackend::pointInstances(unsigned vao, const Stream& stream, int vec4s
 
 void RenderBackend::drawMeshes(int firstInstance, int count, MeshKind mesh, int variant, unsigned mainTex,
                                unsigned bumpMap, bool mirrored) {
-    if (count <= 0) return;
-    useProgram(*lit_[variant & 3]);
+    if (count <= 0 || !useProgram(*lit_[variant & 3])) return;
     pointInstances(meshVao_, instanceStream_, shaders::kInstanceVec4s, firstInstance);
     if (variant & MainTex) bindTexture(0, mainTex);
     if (variant & BumpMap) bindTexture(1, bumpMap ? bumpMap : flatNormal_);
@@ -489,12 +521,11 @@ void RenderBackend::beginShadow(ShadowMap map, int size, const Mat4& lightViewPr
     glDisable(GL_CULL_FACE);  // thin planes and quads cast too
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    useProgram(*depth_);
-    glUniformMatrix4fv(depth_->viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    if (useProgram(*depth_)) glUniformMatrix4fv(depth_->viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
 }
 
 void RenderBackend::drawCasters(int first, int count, MeshKind mesh) {
-    if (count <= 0) return;
+    if (count <= 0 || depth_->failed) return;
     pointInstances(casterVao_, casterStream_, shaders::kCasterVec4s, first);
     const Range& r = ranges_[int(mesh)];
     glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
@@ -513,8 +544,7 @@ void RenderBackend::uploadParticles(const std::vector<ParticleInstance>& all) {
 }
 
 void RenderBackend::drawParticles(int first, int count) {
-    if (count <= 0) return;
-    useProgram(*particle_);
+    if (count <= 0 || !useProgram(*particle_)) return;
     if (boundVao_ != particleVao_) glBindVertexArray(boundVao_ = particleVao_);
     glDisable(GL_CULL_FACE);
     glBindBuffer(GL_ARRAY_BUFFER, particleStream_.buffer);
@@ -531,8 +561,7 @@ void RenderBackend::uploadLines(const std::vector<Vec3>& stripVertices) {
 }
 
 void RenderBackend::drawLine(int first, int count, Color color) {
-    if (count < 3) return;
-    useProgram(*line_);
+    if (count < 3 || !useProgram(*line_)) return;
     if (boundVao_ != lineVao_) glBindVertexArray(boundVao_ = lineVao_);
     glDisable(GL_CULL_FACE);
     glUniform4f(line_->color, color.r, color.g, color.b, color.a);
@@ -575,7 +604,7 @@ int RenderBackend::drawUi(const UiBatch& batch, const UiSpace& space) {
         v(c.rect.min.x, c.rect.max.y, c.uvMin.x, c.uvMin.y);
     }
     int quads = int(uiVerts_.size() / 4);
-    if (!quads) return 0;
+    if (!quads || !build(*ui_)) return 0;
 
     if (boundVao_ != uiVao_) glBindVertexArray(boundVao_ = uiVao_);
     if (std::size_t(quads) > uiIboQuads_) {

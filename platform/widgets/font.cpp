@@ -120,10 +120,8 @@ std::unique_ptr<BakedFont> bakeFont(const std::filesystem::path& file, float pix
     auto atlas = std::make_shared<Image>();
     atlas->width = width;
     atlas->height = height;
-    atlas->rgba.resize(pixels.size() * 4);
-    std::uint8_t* out = atlas->rgba.data();
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = out[4 * i + 3] = pixels[i];
+    atlas->channels = 1;
+    atlas->rgba = std::move(pixels);
     font->atlas = std::move(atlas);
     return font;
 }

@@ -33,7 +33,7 @@ struct BakedFont {
     float lineGap = 0;
     std::array<Glyph, 256> glyphs{};               // by Latin-1 code point
     std::vector<std::pair<char32_t, Glyph>> more;  // beyond Latin-1, sorted by code point
-    std::shared_ptr<const Image> atlas;            // coverage in every channel; draw as an alpha mask
+    std::shared_ptr<const Image> atlas;            // coverage, one channel; draw as an alpha mask
 
     // The glyph of a code point; '?' for one the font or the atlas lacks.
     const Glyph& glyph(char32_t c) const;

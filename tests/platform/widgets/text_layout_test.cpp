@@ -145,7 +145,8 @@ TEST(Fonts, TheGameFacesAreFoundBakedAndFallBack) {
     EXPECT_GT(sans->ascent, 0);
     EXPECT_LT(sans->descent, 0);
     bool ink = false;
-    for (std::size_t i = 3; i < sans->atlas->rgba.size() && !ink; i += 4) ink = sans->atlas->rgba[i] > 128;
+    EXPECT_EQ(sans->atlas->channels, 1);
+    for (std::size_t i = 0; i < sans->atlas->rgba.size() && !ink; ++i) ink = sans->atlas->rgba[i] > 128;
     EXPECT_TRUE(ink);
     EXPECT_EQ(lib.get("DejaVuSans", false, 22), sans);  // baked once
 
