@@ -384,6 +384,38 @@ void RenderBackend::setFrontFace(bool cw) {
     glFrontFace(cw ? GL_CW : GL_CCW);
 }
 
+// Levels 1 ... of the bound texture from its RGBA8 level 0, each the 2 x 2 average of the one above
+// (rounded; an odd edge repeats its last texel), as glGenerateMipmap makes them. On a software
+// rasterizer that call compiles a blit program on its first use (about 0.1 s) and draws every level.
+// Gives the last level. A one-channel picture gets no chain.
+int RenderBackend::uploadMipChain(const Image& level0) {
+    if (level0.channels != 4) return 0;
+    int w = level0.width, h = level0.height, level = 0;
+    const std::uint8_t* src = level0.rgba.data();
+    std::vector<std::uint8_t> above, below;
+    while (w > 1 || h > 1) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        below.resize(std::size_t(nw) * nh * 4);
+        for (int y = 0; y < nh; ++y) {
+            const std::uint8_t* r0 = src + std::size_t(std::min(2 * y, h - 1)) * w * 4;
+            const std::uint8_t* r1 = src + std::size_t(std::min(2 * y + 1, h - 1)) * w * 4;
+            std::uint8_t* out = &below[std::size_t(y) * nw * 4];
+            for (int x = 0; x < nw; ++x) {
+                const std::size_t x0 = std::size_t(std::min(2 * x, w - 1)) * 4;
+                const std::size_t x1 = std::size_t(std::min(2 * x + 1, w - 1)) * 4;
+                for (int c = 0; c < 4; ++c)
+                    out[x * 4 + c] =
+                        std::uint8_t((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
+            }
+        }
+        w = nw, h = nh;
+        glTexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+        above.swap(below);
+        src = above.data();
+    }
+    return level;
+}
+
 bool RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
     if (img.channels != 1 && img.channels != 4) return false;
     const Image* pixels = &img;
@@ -402,8 +434,7 @@ bool RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, single ? 1 : 4);
     glTexImage2D(GL_TEXTURE_2D, 0, single ? GL_R8 : GL_RGBA8, img.width, img.height, 0,
                  single ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, pixels->rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 1000 : 0);  // before the chain is made
-    if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? uploadMipChain(*pixels) : 0);
     e.version = img.version;
     e.mipmapped = mipmapped;
     // The GL copy is the one in use; a file's picture can be read again, so its pixels need not stay.
@@ -415,7 +446,13 @@ bool RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
 
 unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool mipmapped) {
     if (!image || image->width <= 0 || image->height <= 0) return white_;
-    auto [it, fresh] = textures_.try_emplace(image.get());
+    auto it = textures_.find(image.get());
+    const bool fresh = it == textures_.end();
+    if (fresh) {
+        // A new picture often replaces ones just let go (a house for another): their GL copies go first.
+        sweepTextures();
+        it = textures_.try_emplace(image.get()).first;
+    }
     TextureEntry& e = it->second;
     const bool stale = fresh || e.owner.expired();  // a new image, or a new one where a freed one lived
     if (!stale && e.version == image->version && (e.mipmapped || !mipmapped)) return e.name;

@@ -128,6 +128,7 @@ private:
     void bindTexture(int unit, unsigned name);
     void setFrontFace(bool cw);
     bool upload(TextureEntry& e, const Image& img, bool mipmapped);  // false: no pixels to upload
+    static int uploadMipChain(const Image& level0);
 
     bool gles_ = false;
     std::unique_ptr<Program> lit_[4];

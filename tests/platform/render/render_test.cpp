@@ -398,6 +398,38 @@ TEST_F(RenderTest, EditedTexturePixelsShowAfterMarkChanged) {
     EXPECT_GT(green[1], 100);
 }
 
+// Far away a fine checker shows as its average grey: the mip chain is complete and each level
+// averages the one above, whatever the picture's size (odd edges included).
+TEST_F(RenderTest, AFarTextureShowsTheAverageOfItsTexels) {
+    camera({0, 0, -5}, {0, 0, 0, 1});
+    auto textured = [&](float x, const std::shared_ptr<Texture>& tex) {
+        MeshRenderer* q = flat("Quad", {x, 0, 60}, Vec3(6), Color::white());
+        q->material().emission = Color{0, 0, 0, 0};
+        q->material().color = Color::white();
+        q->material().setTexture("_MainTex", tex);
+    };
+    auto checker = [](int w, int h) {
+        Image img{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 255)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x + y) % 2)
+                    for (int c = 0; c < 3; ++c) img.rgba[(std::size_t(y) * w + x) * 4 + c] = 0;
+        return Texture::fromImage(std::move(img));
+    };
+    textured(-8, checker(256, 256));
+    textured(0, Texture::fromImage(Image{1, 1, {128, 128, 128, 255}}));
+    textured(8, checker(255, 129));
+    Image img = frame();
+    const float pxPerMetre = (kH / 2) / (65 * std::tan(glm::radians(30.0f)));
+    const Rgb grey = pixel(img, kW / 2, kH / 2);
+    EXPECT_GT(luminance(grey), 20);
+    for (float x : {-8.0f, 8.0f}) {
+        const int px = int(kW / 2 + x * pxPerMetre);
+        EXPECT_TRUE(near(pixel(img, px, kH / 2), grey, 3)) << x;
+        EXPECT_TRUE(near(pixel(img, px + 1, kH / 2 + 1), grey, 3)) << x;
+    }
+}
+
 TEST_F(RenderTest, ParticlesAndLinesAreDrawn) {
     camera();
     Node* fx = world_->createNode("fx");
