@@ -16,6 +16,8 @@ import { start, root, www, run, openGame, waitFor, uiPoint, touches } from "../.
 const benchWww = path.join(path.dirname(www), "bench-www");
 const desktop = path.join(root, "build/app/tidyholm/tidyholm");
 const runs = Number(process.env.TH_BUDGET_RUNS || 5);
+// How long one wait may take: a pinned two-core run draws SwiftShader's frames several times slower.
+const patience = Number(process.env.TH_BUDGET_PATIENCE_MS || 60000);
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 function download() {
@@ -82,12 +84,12 @@ async function browserWalk(browser, base) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: true });
   try {
     const page = await openGame(context, base);
-    await waitFor(page, 'expect "/Canvas/Main Menu" shown', 60000);
+    await waitFor(page, 'expect "/Canvas/Main Menu" shown', patience);
     for (const line of intoHouse3) {
       const out = await run(page, line);
       if (out) throw new Error(`${line}: ${out}`);
     }
-    for (const line of inHouse3) await waitFor(page, line, 60000);
+    for (const line of inHouse3) await waitFor(page, line, patience);
     const before = await run(page, "print tag:Player");
     const stick = await uiPoint(page, "/Canvas/Joystick Panel/Joystick");
     const t = await touches(page);
@@ -132,12 +134,12 @@ try {
       await page.goto(url);
       if (menuWanted) {
         // The first frame is the start scene's; the menu follows 0.2 s later, polled each frame.
-        await page.waitForFunction(() => window.tidyholm && window.tidyholm.firstFrame, null, { timeout: 120000 });
+        await page.waitForFunction(() => window.tidyholm && window.tidyholm.firstFrame, null, { timeout: 2 * patience });
         await page.waitForFunction(() => Module.ccall("th_web_console", "string", ["string"], ['expect "/Canvas/Main Menu" shown']) === "",
-                                   null, { timeout: 30000, polling: "raf" });
+                                   null, { timeout: patience / 2, polling: "raf" });
         into.push(await page.evaluate(() => performance.now()));
       } else {
-        await page.waitForFunction(() => window.tidyholm.firstFrame, null, { timeout: 60000 });
+        await page.waitForFunction(() => window.tidyholm.firstFrame, null, { timeout: patience });
         into.push(await page.evaluate(() => window.tidyholm.firstFrameMs));
       }
       await context.close();
