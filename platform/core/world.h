@@ -89,6 +89,7 @@ public:
     bool loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    std::uint64_t scenesLoaded() const { return scenesLoaded_; }  // loads started so far
 
     // The frame.
     void frame(double realDeltaSeconds);  // not from inside a frame
@@ -165,6 +166,7 @@ private:
     std::vector<PhaseHook> hooks_[static_cast<int>(Phase::Count)];
     std::unordered_map<std::type_index, void*> services_;
     SceneLoader sceneLoader_;
+    std::uint64_t scenesLoaded_ = 0;
     std::vector<std::string> buildScenes_;
     std::string sceneName_;
     std::string pendingScene_;

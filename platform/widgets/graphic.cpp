@@ -138,9 +138,12 @@ TH_DEFINE_TYPE(Text) {
 
 const TextLayout* Text::layout() {
     FontLibrary& fonts = FontLibrary::shared();
+    const std::uint64_t generation =
+        fonts.generation();  // a size baked in the background may replace a stand-in
     if (!baked_ || bakedFace_ != font_ || bakedBold_ != bold_ || bakedSize_ != fontSize_ ||
-        bakedScale_ != fonts.pixelScale()) {
+        bakedScale_ != fonts.pixelScale() || bakedGeneration_ != generation) {
         baked_ = fonts.get(font_, bold_, fontSize_);
+        bakedGeneration_ = generation;
         bakedScale_ = fonts.pixelScale();
         bakedFace_ = font_;
         bakedBold_ = bold_;

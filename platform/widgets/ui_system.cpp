@@ -143,7 +143,13 @@ void UiSystem::layout() {
 void UiSystem::fillBatch() {
     batch_.clear();
     Renderer* renderer = world_ ? world_->service<Renderer>() : nullptr;
-    if (renderer) FontLibrary::shared().setPixelScale(renderer->uiScale());  // bake text for the screen
+    FontLibrary& fonts = FontLibrary::shared();
+    if (renderer) fonts.setPixelScale(renderer->uiScale());  // bake text for the screen
+    // A scene's first frame shows every text as it will stay; after it, a new size of a face is baked
+    // in the background while the nearest baked one stands in, so no frame waits for it.
+    const std::uint64_t scenes = world_ ? world_->scenesLoaded() : 0;
+    fonts.setBakeInBackground(scenes == scenesAtLastBatch_);
+    scenesAtLastBatch_ = scenes;
     auto draw = [this](Node& n, const Clip& clip) {
         UiDrawTarget target{batch_, clip.on ? clip.rect : Rect{}};
         for (const auto& c : n.components())

@@ -61,6 +61,7 @@ private:
     std::shared_ptr<UiSystem*> hookSlot_;  // read by the phase hooks; cleared when this goes away
     EventSystem events_;
     UiBatch batch_;
+    std::uint64_t scenesAtLastBatch_ = 0;
     std::vector<Ref<Canvas>> canvases_;
     mutable std::vector<Canvas*> roots_;
     std::vector<VerticalLayout*> stacks_;
