@@ -29,6 +29,8 @@ constexpr Color kGold{1.0f, 0.8f, 0.2f, 1};
 constexpr Color kInk{0.17f, 0.23f, 0.33f, 1};
 constexpr Color kPanel{1, 0.98f, 0.95f, 1};
 constexpr Color kGreen{0.35f, 0.76f, 0.45f, 1};
+constexpr Color kRingTrack{0.1f, 0.12f, 0.16f, 0.45f};
+constexpr Color kRingLit{0.55f, 0.9f, 1.0f, 1};
 constexpr float kRise = 90;  // UI units the "+10" climbs over its life
 
 th::UiImage* image(Node* n, Color c, const char* sprite, float border = 0) {
@@ -69,6 +71,16 @@ void FeedbackFx::build(rayCastSript& controller) {
     Node* aim = th::createUiNode(*canvas, "Aim Dot", {0, 0}, {14, 14});
     image(aim, {0.1f, 0.12f, 0.16f, 0.55f}, "Sprites/Circle");
     image(th::createUiNode(*aim, "Dot", {0, 0}, {8, 8}), Color::white(), "Sprites/Circle");
+    // The mopping ring: dots round the aim dot that light one by one, clockwise from the top, as the
+    // patch fades; unlit ones stay as a faint track, so the whole ring reads from the first moment.
+    Node* ring = th::createUiNode(*aim, "Ring", {0, 0}, {72, 72});
+    for (std::size_t i = 0; i < kRingDots; ++i) {
+        const float a = 6.2831853f * float(i) / float(kRingDots);
+        Node* dot = th::createUiNode(*ring, "Dot", {30 * std::sin(a), 30 * std::cos(a)}, {8, 8});
+        ringDots_[i] = image(dot, kRingTrack, "Sprites/Circle");
+    }
+    ring->setActive(false);
+    ring_ = ring;
     aim->setActive(false);
     aim_ = aim;
 
@@ -139,6 +151,30 @@ void FeedbackFx::showAim(bool on) {
     if (on == aimShown_) return;
     aimShown_ = on;
     if (Node* a = aim_.get()) a->setActive(on);
+}
+
+void FeedbackFx::showWipe(float alpha) {
+    const float fill = std::clamp((1 - alpha) / (1 - kCleanAlpha), 0.0f, 1.0f);
+    const auto lit = std::size_t(std::lround(fill * float(kRingDots)));
+    if (!ringShown_) {
+        ringShown_ = true;
+        ringLit_ = kRingDots + 1;  // every dot is set below
+        if (Node* r = ring_.get()) r->setActive(true);
+    }
+    if (lit == ringLit_) return;
+    // Only the dots that change: the fade steps forty times a second.
+    for (std::size_t i = 0; i < kRingDots; ++i) {
+        const bool on = i < lit;
+        if (ringLit_ <= kRingDots && on == (i < ringLit_)) continue;
+        if (auto* d = ringDots_[i].get()) d->setColor(on ? kRingLit : kRingTrack);
+    }
+    ringLit_ = lit;
+}
+
+void FeedbackFx::endWipe() {
+    if (!ringShown_) return;
+    ringShown_ = false;
+    if (Node* r = ring_.get()) r->setActive(false);
 }
 
 void FeedbackFx::showTaskCount(int done, int total) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the game shows on top of play to answer the player: the "+10" that rises from a finished task
 // and fades, the coin counter counting up to its new balance, the task bar's "7 / 14" and its pulse,
-// the centre aim dot, and the "House clean!" card when the last task of a house is done.
+// the centre aim dot with the ring that fills while a patch is mopped, and the "House clean!" card when the
+// last task of a house is done.
 //
 // It lives on an object of its own with a canvas over the HUD, built in code by the controller. Every
 // piece is made once when it is built; while nothing animates the component is switched off, so an
@@ -32,6 +33,8 @@ public:
     static constexpr double kCardSeconds = 3.0;   // the "House clean!" card on screen
     static constexpr std::size_t kPopups = 4;     // "+10"s on screen at once; a fifth reuses the oldest
     static constexpr std::size_t kConfetti = 36;  // pieces falling over the screen for a finished house
+    static constexpr std::size_t kRingDots = 20;  // the mopping ring round the aim dot
+    static constexpr float kCleanAlpha = 0.3f;    // a patch below this alpha is clean
 
     bool reduceMotion = false;
 
@@ -47,6 +50,12 @@ public:
     void showCoins(int coins);
     // The aim dot, shown or hidden; a call that changes nothing does nothing.
     void showAim(bool on);
+    // The ring round the aim dot while a patch is mopped: it shows how far a patch at `alpha` has
+    // faded from full (nothing lit) to clean (all lit). endWipe hides it.
+    void showWipe(float alpha);
+    void endWipe();
+    float ringFill() const { return ringShown_ ? float(ringLit_) / float(kRingDots) : 0.0f; }
+    bool ringShown() const { return ringShown_; }
     // The task bar's count, "done / total".
     void showTaskCount(int done, int total);
 
@@ -80,7 +89,10 @@ private:
     void setCoinText(int v);
 
     rayCastSript* controller_ = nullptr;
-    th::Ref<th::Node> canvas_, aim_, card_;
+    th::Ref<th::Node> canvas_, aim_, card_, ring_;
+    std::array<th::Ref<th::UiImage>, kRingDots> ringDots_{};
+    std::size_t ringLit_ = 0;
+    bool ringShown_ = false;
     th::Ref<th::Text> cardCoins_, cardTime_, taskCount_;
     std::array<Popup, kPopups> popups_{};
     std::array<Confetto, kConfetti> confetti_{};

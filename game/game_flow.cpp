@@ -7,6 +7,7 @@
 #include "game/feedback.h"
 #include "game/global_values.h"
 #include "game/ray_cast_sript.h"
+#include "game/tool_motion.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -25,6 +26,14 @@ void buildFeedback(rayCastSript& c) {
     auto* fx = root->addComponent<FeedbackFx>();
     fx->build(c);
     c.feedback = fx;
+}
+
+// The tools' motions, on the controller's own object; after the rest poses are recorded.
+void buildToolMotion(rayCastSript& c) {
+    if (c.toolMotion) return;
+    auto* tm = c.node()->addComponent<ToolMotion>();
+    tm->build(c);
+    c.toolMotion = tm;
 }
 
 void setPlayerControllerEnabled(rayCastSript& c, bool on) {
@@ -70,6 +79,7 @@ void rayCastSript::start() {
     }
     HouseName = houses[0]->name();
     buildFeedback(*this);
+    buildToolMotion(*this);
     LoadSettings();
     showCoins();
     setText(BucketPurchaseConfirmation.get(),
@@ -90,6 +100,7 @@ void rayCastSript::update() {
     if (input && input->keyReleased("Escape")) EscapeResponse();
     if (taskDone == totalTasks && !emailGenerated) GenrateEmail();
     if (is_Casting) DetectObjects();
+    updateHighlight();
     if (FeedbackFx* fx = feedback.get()) fx->showAim(is_Casting && shown(joyStickPanel));
 
     // Banner-aware layout, every frame, also while the main menu is hidden.
@@ -184,6 +195,7 @@ void rayCastSript::Reset() {
     // A cleaning run ends with its house: its patch goes, and the next view-ray step must not take the
     // run for one interrupted by a look away.
     if (IsCleaning) InterruptCleaning();
+    if (ToolMotion* tm = toolMotion.get()) tm->stopAll();
     setPlayerControllerEnabled(*this, false);
     placePlayer(*this);
     // A carry ends with the house it belongs to; the tool menu starts collapsed in the next one.

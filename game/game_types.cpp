@@ -7,6 +7,7 @@
 #include "game/home_scene.h"
 #include "game/prompt_backdrop.h"
 #include "game/ray_cast_sript.h"
+#include "game/tool_motion.h"
 #include "jobs/jobs_types.h"
 #include "player/player_types.h"
 #include "share/share_types.h"
@@ -20,6 +21,7 @@ void registerGameTypes() {
     th::registerType<HomeScene>();
     th::registerType<HoldButton>();
     th::registerType<FeedbackFx>();
+    th::registerType<ToolMotion>();
     th::registerType<PromptBackdrop>();
     th::registerType<AdsCalling>();
     th::registerType<rayCastSript>();

@@ -23,6 +23,7 @@ class AudioSource;
 namespace game {
 
 class FeedbackFx;
+class ToolMotion;
 
 using th::Node;
 using th::Ref;
@@ -54,6 +55,8 @@ public:
     Ref<th::Text> text;
     Ref<Node> actionCall_textPanel;
     bool actionIndicator = true;
+    th::Vec3 aimPoint{0.0f},
+        aimNormal{0, 1, 0};  // where the view ray last hit, and the surface's facing there
 
     // ---- player ----
     th::Vec3 OrgPosChar{0.0f};
@@ -73,6 +76,7 @@ public:
     Ref<Node> paintCoinsPopup;
     Ref<Node> noRoomPopup;  // tells the player there is no room in view for a bought bucket (scene)
     Ref<th::Text> Cash;
+    Ref<ToolMotion> toolMotion;  // the toss, the mop's reach and scrub (built at start)
     Ref<Node> dirt_Cleaning_PS;
     th::ResourceRef<th::Texture> RepaiedWallTexture;
 
@@ -155,6 +159,10 @@ public:
     void setIndicatorText(const th::Text& from);
     void setPrompt(const std::string& s);  // the prompt text, and the panel shown as the setting says
     void ClearActionPrompt();
+    // The object a shown prompt speaks of wears the renderer's outline, on every mesh of it; none while
+    // the view ray is off, the prompt is empty, or the view moved to another object.
+    void updateHighlight();
+    Node* highlighted() const { return highlighted_.get(); }
     void MopReturn();
     // Ends the cleaning run in progress: its fade stops where it is (no other routine of the controller
     // stops with it), the mop stops and returns to rest.
@@ -278,6 +286,11 @@ public:
     Node* mainCamera() const;  // the controller's parent
     void playSound(
         const char* resourcePath);  // on the main camera's source, muted unless the stored "Sound" is 1
+
+private:
+    void setHighlighted(Node* target);
+    Ref<Node> viewTarget_;   // what the view ray hit in its last step
+    Ref<Node> highlighted_;  // what wears the outline
 };
 
 }  // namespace game

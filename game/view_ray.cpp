@@ -1,8 +1,11 @@
 // The view ray: what the player looks at, the action prompt, the door name flip and pop-up messages.
 #include "game/controller_helpers.h"
+#include "game/feedback.h"
 #include "game/ray_cast_sript.h"
+#include "game/tool_motion.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
 
@@ -13,8 +16,11 @@ void rayCastSript::DetectObjects() {
     if (!physics) return;
     auto hit = physics->raycast(node()->position(), node()->forward(), RayCastingDistance,
                                 std::uint32_t(layerMask), th::QueryTriggers::Collide);
+    viewTarget_ = hit ? hit->node : nullptr;
     if (hit && hit->node) {
         Node* o = hit->node;
+        aimPoint = hit->point;
+        aimNormal = hit->normal;
         if (!prevDetecet) prevDetecet = o;
         const std::string& tag = o->tag();
         if (tag == "moveableObj") {
@@ -51,6 +57,8 @@ void rayCastSript::InterruptCleaning() {
     if (cleaningRun) stopRoutine(cleaningRun);
     cleaningRun = 0;
     setComponentEnabled(mop.get(), "Animator", false);
+    if (ToolMotion* tm = toolMotion.get()) tm->endWipe();
+    if (FeedbackFx* fx = feedback.get()) fx->endWipe();
     MopReturn();
 }
 
@@ -62,15 +70,34 @@ void rayCastSript::setIndicatorText(const th::Text& from) {
 
 void rayCastSript::setPrompt(const std::string& s) {
     show(actionCall_textPanel, actionIndicator);
-    if (text) text->setText(s);
+    if (text && text->text() != s) text->setText(s);
+    // Handlers speak of the object in view; the furniture's does so after the frame's updates.
+    if (is_Casting && !s.empty()) setHighlighted(viewTarget_.get());
 }
 
 void rayCastSript::ClearActionPrompt() {
+    setHighlighted(nullptr);
     click = false;
     if (text) {
         if (Node* panel = text->node()->parent()) panel->setActive(false);
         text->setText("");
     }
+}
+
+void rayCastSript::updateHighlight() {
+    if (!is_Casting || !text || text->text().empty() || highlighted_.get() != viewTarget_.get())
+        setHighlighted(nullptr);
+}
+
+// A destroyed target needs nothing undone: its meshes went with it.
+void rayCastSript::setHighlighted(Node* target) {
+    Node* old = highlighted_.get();
+    if (old == target) return;
+    if (old)
+        for (auto* m : old->getComponentsInChildren<th::MeshRenderer>(true)) m->highlight = 0;
+    highlighted_ = target;
+    if (target)
+        for (auto* m : target->getComponentsInChildren<th::MeshRenderer>(true)) m->highlight = 1;
 }
 
 void rayCastSript::MopReturn() {

@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "game/controller_helpers.h"
+#include "game/feedback.h"
+#include "game/tool_motion.h"
 #include "jobs/task_lists.h"
 #include "platform/render/animator.h"
 #include "platform/render/mesh_renderer.h"
@@ -30,6 +32,7 @@ void rayCastSript::CleanDirt(Node* patch) {
     // as having left it in this same frame.
     prevDetecet = patch;
     setMopAnimation(*this, true);
+    if (ToolMotion* motion = toolMotion.get()) motion->startWipe(patch, aimNormal);
     cleaningRun = startRoutine(Fade(patch));
 }
 
@@ -46,6 +49,7 @@ th::Routine rayCastSript::Fade(Node* patch) {
         if (!renderer) break;
         th::Color& color = renderer->material().color;
         color = {color.r, color.g, color.b, f};
+        if (FeedbackFx* fx = feedback.get()) fx->showWipe(f);
         beat += 0.025;
         co_await th::secondsRealtime(std::max(0.0, beat - world().time().unscaledTime));
         f -= 0.01f;
@@ -53,6 +57,8 @@ th::Routine rayCastSript::Fade(Node* patch) {
     IsCleaning = false;
     cleaningRun = 0;
     setMopAnimation(*this, false);
+    if (ToolMotion* motion = toolMotion.get()) motion->endWipe();
+    if (FeedbackFx* fx = feedback.get()) fx->endWipe();
     if (!target || leavingPlay(*target)) {  // the house went away mid-run: nothing left to count
         MopReturn();
         co_return;

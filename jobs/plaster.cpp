@@ -9,11 +9,16 @@
 namespace game {
 
 namespace {
-// The stroke heights in the trowel's local space: up by 3 cm, then down by 6 cm from there, so the
-// blade sweeps over the wall once each way before it returns to rest. It works 10 cm in front of the
-// eye, so these keep it in the middle of the view (a stroke of 25 cm would leave the screen).
-constexpr float kUpStroke = 0.03f;
-constexpr float kDownStroke = 0.06f;
+// The stroke heights in the trowel's local space: up by 25 cm, then down by 50 cm from there, so the
+// blade passes over the crack it was laid on once each way before it returns to rest.
+constexpr float kUpStroke = 0.25f;
+constexpr float kDownStroke = 0.5f;
+// Laid on the wall: the blade flat against it (its face towards the player, its tip up), slanted as a
+// right hand holds it and turned a little so the grip shows; its middle on the point the player
+// tapped, just off the surface (the tools are drawn over the world, so it never sinks in).
+th::Quat onWallPose() { return th::eulerToQuat({0, -15, 35}) * th::eulerToQuat({-90, 0, 0}); }
+constexpr float kBladeAhead = 0.07f;  // the blade's middle from the trowel's origin, along its length
+constexpr float kOffWall = 0.03f;
 
 void stroke(rayCastSript& c, float dy, const char* next) {
     auto* tweens = c.world().service<th::Tweens>();
@@ -70,9 +75,10 @@ void rayCastSript::Func_applyPlaster(Node* wall) {
     auto* tweens = world().service<th::Tweens>();
     Node* trowel = p_trowler.get();
     if (!tweens || !trowel) return;
-    th::Vec3 inFront = node()->position() + 0.1f * node()->forward();
-    tweens->move(trowel, inFront, 0.25);
-    tweens->rotate(trowel, {0, 0, 90}, 0.25).local().onComplete(node(), "MoveUp", Ref<Node>(wall));
+    const th::Quat pose = onWallPose();
+    const th::Vec3 blade = node()->rotation() * (pose * th::Vec3(0, 0, kBladeAhead));
+    tweens->move(trowel, aimPoint - kOffWall * node()->forward() - blade, 0.25);
+    tweens->rotate(trowel, th::quatToEuler(pose), 0.25).local().onComplete(node(), "MoveUp", Ref<Node>(wall));
 }
 
 void rayCastSript::MoveUp(Node* wall) {

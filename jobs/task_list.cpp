@@ -101,10 +101,7 @@ void showProgress(rayCastSript& c) {
     if (FeedbackFx* fx = c.feedback.get()) fx->showTaskCount(c.taskDone, c.totalTasks);
 }
 
-void showPrompt(rayCastSript& c, const char* s) {
-    show(c.actionCall_textPanel, c.actionIndicator);
-    if (c.text && c.text->text() != s) c.text->setText(s);
-}
+void showPrompt(rayCastSript& c, const char* s) { c.setPrompt(s); }
 
 std::string roomOf(const Node& n) { return n.parent() ? n.parent()->name() : std::string(); }
 

@@ -1,5 +1,6 @@
-// Throwing a trash bag away with the hands: a hop, a flight along world z, and the count one second
-// after the tap.
+// Throwing a trash bag away with the hands: a hop, a flight into the bin bag in the other hand, and
+// the count one second after the tap.
+#include "game/tool_motion.h"
 #include "jobs/task_lists.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/collider.h"
@@ -22,13 +23,16 @@ void rayCastSript::ThrowTrash(Node* bag) {
     if (auto* collider = bag->getComponent<th::Collider>()) collider->setEnabled(false);
     auto* tweens = world().service<th::Tweens>();
     if (!tweens) return;
-    float y0 = bag->position().y;
-    float zc = node()->position().z;
-    tweens->move(bag, {0, y0 + 0.5f, 0}, 0.25).axes(th::Axis::Y);
-    tweens->move(bag, {0, y0 - 2, zc + 2}, 0.5)
-        .axes(th::Axis::Y | th::Axis::Z)
-        .delay(0.5)
-        .onComplete(node(), "DestroyTrash", Ref<Node>(bag));
+    const th::Vec3 hopTop = bag->position() + th::Vec3(0, 0.5f, 0);
+    // The flight goes where the hand tosses it: into the bin bag, or nowhere when it bursts in place
+    // ("Reduce motion": nothing flies at the player's face). Shrinking into the sack or swelling to
+    // burst, it keeps the flight's time, so the bag counts one second after the tap either way.
+    ToolMotion* motion = toolMotion.get();
+    const th::Vec3 end = motion ? motion->throwBag(bag, hopTop) : hopTop;
+    const bool intoSack = end != hopTop;
+    tweens->move(bag, hopTop, 0.25).axes(th::Axis::Y);
+    tweens->move(bag, end, 0.5).delay(0.5).onComplete(node(), "DestroyTrash", Ref<Node>(bag));
+    tweens->scale(bag, bag->localScale() * (intoSack ? 0.2f : 1.25f), 0.5).delay(0.5);
 }
 
 void rayCastSript::DestroyTrash(Node* bag) {
@@ -39,6 +43,7 @@ void rayCastSript::DestroyTrash(Node* bag) {
         else
             TrashAudio->playMuted(TrashAudio->clip);
     }
+    if (ToolMotion* motion = toolMotion.get()) motion->bagGone(bag);
     std::string room = roomOf(*bag);
     RoomTally(TaskCategory::Trash, room);
     bag->setActive(false);

@@ -12,6 +12,7 @@
 #include "game/controller_helpers.h"
 #include "game/feedback.h"
 #include "game/ray_cast_sript.h"
+#include "game/tool_motion.h"
 #include "platform/audio/audio_source.h"
 #include "platform/input/haptics.h"
 #include "platform/store/store.h"
@@ -51,6 +52,7 @@ void applyMusic(rayCastSript& c) {
 
 void applyReduceMotion(rayCastSript& c) {
     if (FeedbackFx* fx = c.feedback.get()) fx->reduceMotion = c.ReduceMotion;
+    if (ToolMotion* tm = c.toolMotion.get()) tm->reduceMotion = c.ReduceMotion;
 }
 
 constexpr const char* kVibrationRow = "Vibration Toggle";

@@ -88,7 +88,8 @@ struct Door {
 // last each room's furniture and tasks, so every check sees what is already there.
 class HouseBuilder {
 public:
-    explicit HouseBuilder(const Json& compact) : compact_(compact) {}
+    HouseBuilder(const Json& compact, const FurnitureCatalogue& furniture)
+        : compact_(compact), furniture_(furniture) {}
 
     Json build() {
         std::string name = compact_.is_object() && compact_.contains("name") && compact_["name"].is_string()
@@ -116,7 +117,7 @@ public:
         for (auto& r : rooms_) {
             Fields f = roomFields(*r->entry, r->where);
             int i = 0;
-            for (const auto& item : f.list("furniture")) placeFurniture(*r, item, i++);
+            for (const auto& item : f.list("furniture")) placeFurniture(*r, item, i++, furniture_);
             i = 0;
             for (const auto& task : f.list("tasks")) placeTask(*r, task, i++, saveKeys_);
             checkCovered(*r);
@@ -503,6 +504,7 @@ private:
     }
 
     const Json& compact_;
+    const FurnitureCatalogue& furniture_;
     std::string name_, where_;
     float wallHeight_ = kDefaultWallHeight, thickness_ = kDefaultThickness;
     Json floor_, wall_, ceiling_;
@@ -515,11 +517,17 @@ private:
 
 }  // namespace
 
-Json expandHouse(const Json& compact) { return HouseBuilder(compact).build(); }
+Json expandHouse(const Json& compact, const FurnitureCatalogue& furniture) {
+    return HouseBuilder(compact, furniture).build();
+}
 
 void installHouseExpander(SceneFiles& files) {
     SceneFiles* f = &files;
-    files.addExpander("house", [f](const Json& entry) {
+    // Read on the first house (a failure is reported with that house's scene, and tried again on the
+    // next), then kept for every house after it.
+    auto furniture = std::make_shared<std::optional<FurnitureCatalogue>>();
+    files.addExpander("house", [f, furniture](const Json& entry) {
+        if (!*furniture) *furniture = FurnitureCatalogue::load(*f);
         Json compact;
         if (entry.contains("source")) {
             if (!entry["source"].is_string())
@@ -533,7 +541,7 @@ void installHouseExpander(SceneFiles& files) {
         }
         for (auto it = entry.begin(); it != entry.end(); ++it)
             if (it.key() != "expand" && it.key() != "source") compact[it.key()] = it.value();
-        return expandHouse(compact);
+        return expandHouse(compact, **furniture);
     });
 }
 

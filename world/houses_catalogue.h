@@ -1,14 +1,19 @@
 #pragma once
-// The furniture catalogue of the compact house format, and the small vocabulary of primitive parts the
-// expander builds objects from. An item is authored in its own space: front towards +z, x to its
-// right. Floor items stand on y = 0 centred on the origin; wall items hang with their back at z = 0
-// and the origin at their centre; ceiling items hang down from y = 0.
+// The small vocabulary of primitive parts the house expander builds objects from, and the furniture
+// pieces made of them (read from content files by the catalogue in world/houses.h). An item is
+// authored in its own space: front towards +z, x to its right. Floor items stand on y = 0 centred on
+// the origin; wall items hang with their back at z = 0 and the origin at their centre; ceiling items
+// hang down from y = 0.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/math.h"
 #include "platform/core/reflect.h"
+
+namespace th {
+class FurnitureCatalogue;  // world/houses.h
+}
 
 namespace th::house_detail {
 
@@ -83,6 +88,6 @@ struct Item {
 };
 
 // Throws std::runtime_error for an unknown kind or an option the item does not take.
-Item makeItem(const std::string& kind, const ItemOptions& options);
+Item makeItem(const FurnitureCatalogue& catalogue, const std::string& kind, const ItemOptions& options);
 
 }  // namespace th::house_detail

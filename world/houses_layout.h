@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "world/houses.h"
 #include "world/houses_catalogue.h"
 
 namespace th::house_detail {
@@ -309,7 +310,7 @@ struct Room {
 };
 
 // A room's furniture and task objects, placed and checked against what is already there.
-void placeFurniture(Room& r, const Json& entry, int index);
+void placeFurniture(Room& r, const Json& entry, int index, const FurnitureCatalogue& furniture);
 // `saveKeys` holds the save keys (name + room) of the house's task objects placed so far.
 void placeTask(Room& r, const Json& entry, int index, std::map<std::string, std::string>& saveKeys);
 // Fails when furniture stands in front of something on a wall.

@@ -108,7 +108,7 @@ void checkCovered(const Room& r) {
     }
 }
 
-void placeFurniture(Room& r, const Json& entry, int index) {
+void placeFurniture(Room& r, const Json& entry, int index, const FurnitureCatalogue& furniture) {
     std::string label = entry.is_object() && entry.contains("name") && entry["name"].is_string()
                             ? entry["name"].get<std::string>()
                         : entry.is_object() && entry.contains("item") && entry["item"].is_string()
@@ -121,7 +121,7 @@ void placeFurniture(Room& r, const Json& entry, int index) {
     std::string kind = f.text("item");
     Item item;
     try {
-        item = makeItem(kind, {f.colour("color"), f.colour("accent"), f.pairIf("size")});
+        item = makeItem(furniture, kind, {f.colour("color"), f.colour("accent"), f.pairIf("size")});
     } catch (const std::runtime_error& e) {
         fail(where, e.what());
     }
@@ -258,7 +258,8 @@ void placeTask(Room& r, const Json& entry, int index, std::map<std::string, std:
                  where);
         Look look = textured(kind == "dirt" ? "Textures/Dirt" : "Textures/Mould");
         look.smoothness = 0.1f;
-        o = meshObject(name, {at.x, 0.006f, at.y}, {size.x, 0.01f, size.y}, "Box", look);
+        // A flat decal over the floor; its collider keeps the patch's thin box.
+        o = meshObject(name, {at.x, 0.006f, at.y}, {size.x, 0.01f, size.y}, "Plane", look);
         o["rotation"] = vecJson({0, yaw, 0});
     } else {
         if (f.has("facing")) fail(where, "a patch on a wall faces into the room; drop \"facing\"");
@@ -273,16 +274,15 @@ void placeTask(Room& r, const Json& entry, int index, std::map<std::string, std:
                       kind + " " + inQuotes(name)},
                      where);
         float depth = crack ? 0.02f : 0.01f;
-        Vec3 scale = runsAlongX(side) ? Vec3(size.x, size.y, depth) : Vec3(depth, size.y, size.x);
-        Look look;
-        if (crack) {
-            look =
-                textured("Textures/Cracked Wall", r.wall.look.color, {1, 1}, "Textures/Cracked Wall Normal");
-        } else {
-            look = textured("Textures/Mould");
-        }
+        // A flat decal facing into the room, in the room's paint for a crack, so that it and its
+        // repaired look blend into the wall around it; the collider keeps the patch's thin box.
+        Look look = crack ? textured("Textures/Cracked Wall", r.wall.look.color, {1, 1},
+                                     "Textures/Cracked Wall Normal")
+                          : textured("Textures/Mould");
         look.smoothness = 0.1f;
-        o = meshObject(name, r.facePoint(side, s, y, depth / 2 + 0.001f), scale, "Box", look);
+        o = meshObject(name, r.facePoint(side, s, y, depth / 2 + 0.001f), {size.x, size.y, depth}, "Quad",
+                       look);
+        o["rotation"] = vecJson({0, yawFacing(-inward(side)), 0});
     }
     o["layer"] = "Objects";
     if (kind == "dirt" || kind == "mould") {

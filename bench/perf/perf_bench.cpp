@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "floor_pass.h"
+#include "game/feedback.h"
 #include "game/ray_cast_sript.h"
 #include "game_session.h"
 #include "platform/render/camera.h"
 #include "platform/render/display.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "player/first_person_controller.h"
 
@@ -251,6 +253,12 @@ game::FirstPersonController* playerController(th::World& w) {
     return found;
 }
 
+// Frame k of the walk to and fro: 90 frames forward, 90 back, weaving a little.
+void walkTo(game::FirstPersonController& fpc, int k) {
+    fpc.vertical = (k / 90) % 2 ? -1.0f : 1.0f;
+    fpc.horizontal = 0.4f * std::sin(float(k) * 0.02f);
+}
+
 // CPU time of one frame while the player walks to and fro in the house with the most objects; the
 // headless figure stands against the 60 fps budget, the rendered one against bench/render's bare loop.
 void frameWhileWalking(benchmark::State& state, bool render) {
@@ -264,11 +272,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
     game::FirstPersonController* fpc = playerController(play->app().world());
     if (!fpc) return state.SkipWithError("no player controller");
     int frame = 0;
-    auto walk = [&] {
-        fpc->vertical = (frame / 90) % 2 ? -1.0f : 1.0f;
-        fpc->horizontal = 0.4f * std::sin(float(frame) * 0.02f);
-        ++frame;
-    };
+    auto walk = [&] { walkTo(*fpc, frame++); };
     for (int i = 0; i < 60; ++i) walk(), play->step();
     th::Vec3 last = fpc->node()->position();
     double walked = 0, draws = 0, triangles = 0, shadowRedraws = 0, stillRedraws = 0, movingCasters = 0,
@@ -342,6 +346,103 @@ void frameWhileWalking(benchmark::State& state, bool render) {
     }
 }
 void BM_FrameHeadless(benchmark::State& state) { frameWhileWalking(state, false); }
+
+// What a tap could act on nearest ahead of the camera (within 4 m), or null.
+th::Node* nearestTarget(th::World& w, const th::Node& eye) {
+    th::Node* best = nullptr;
+    float bestDistance = 4;
+    w.forEachNode([&](th::Node& n) {
+        for (const char* tag : {"TRASH BAG", "mould", "DryWall", "Bucket", "Door", "moveableObj"}) {
+            if (!n.compareTag(tag) || !n.shown()) continue;
+            th::Vec3 to = n.position() - eye.position();
+            float d = glm::length(to);
+            if (d < bestDistance && d > 0.1f && glm::dot(to / d, eye.forward()) > 0.6f)
+                best = &n, bestDistance = d;
+        }
+        return true;
+    });
+    return best;
+}
+
+// The walk with the game's feedback shown on every other frame, so each frame with it has one without
+// it beside it, at the same point of the walk and under the same machine load: shown, the nearest
+// thing ahead that a tap could act on wears the outline (picked again every 90 frames) and the
+// effects layer is up, where a task's reward plays all along (started again every 60 frames: the
+// rising "+10", the coin count; the task bar's pulse runs in both). The argument picks the parts (1 the
+// outline, 2 the reward, 3 both). Rendered, the wall time of each frame (the GPU work included),
+// headless the process's CPU time.
+void frameWithFeedback(benchmark::State& state, bool render) {
+    GameSession* play = session(state, render);
+    if (!play) return;
+    std::size_t most = 0;
+    std::size_t largest = largestHouse(*play, most);
+    std::vector<double> frames;
+    play->leaveHouse();
+    loadWork(*play, largest, frames);
+    th::World& w = play->app().world();
+    game::FirstPersonController* fpc = playerController(w);
+    game::FeedbackFx* fx = play->controller().feedback.get();
+    th::Renderer* renderer = w.service<th::Renderer>();
+    th::Node* eye = play->controller().mainCamera();
+    th::Node* layer = fx ? fx->node()->findChild("Effects") : nullptr;
+    if (!fpc || !fx || !eye || !layer || (render && !renderer))
+        return state.SkipWithError("no player, camera, feedback or renderer");
+    if (renderer) renderer->settings().autoRenderScale = false, renderer->settings().renderScale = 1;
+    const bool outline = state.range(0) & 1, reward = state.range(0) & 2;
+    std::vector<th::MeshRenderer*> marked;
+    std::vector<double> on, off;
+    int i = 0, coins = 0, outlined = 0;
+    for (auto _ : state) {
+        walkTo(*fpc, i);
+        if (i % 90 == 0 && outline) {
+            th::Node* target = nearestTarget(w, *eye);
+            for (auto* m : marked) m->highlight = 0;
+            marked = target ? target->getComponentsInChildren<th::MeshRenderer>()
+                            : std::vector<th::MeshRenderer*>{};
+        }
+        if (i % 60 == 0 && reward) {
+            fx->taskFinished(eye->position() + eye->forward() * 2.0f, 10, coins, coins + 10);
+            coins += 10;
+        }
+        const bool shown = i % 2 == 1;
+        for (auto* m : marked) m->highlight = shown ? 1.0f : 0.0f;
+        if (reward) layer->setActive(shown);
+        double c0 = bench::processCpuMs(), w0 = bench::wallMs();
+        walkingFrame(*play);
+        double t = render ? bench::wallMs() - w0 : bench::processCpuMs() - c0;
+        state.SetIterationTime(t / 1e3);
+        if (i >= 60) (shown ? on : off).push_back(t);
+        outlined += shown && renderer && renderer->stats().highlighted > 0;
+        ++i;
+    }
+    for (auto* m : marked) m->highlight = 0;
+    layer->setActive(true);
+    state.SetLabel(play->controller().HouseName);
+    bench::Spread a = bench::spread(on), b = bench::spread(off);
+    state.counters["on_median_ms"] = a.median;
+    state.counters["off_median_ms"] = b.median;
+    state.counters["on_p99_ms"] = a.p99;
+    state.counters["off_p99_ms"] = b.p99;
+    state.counters["on_frames"] = double(on.size());
+    state.counters["off_frames"] = double(off.size());
+    state.counters["outlined_frames"] = double(outlined);
+}
+void BM_FrameHeadlessFeedback(benchmark::State& state) { frameWithFeedback(state, false); }
+void BM_FrameRenderedFeedback(benchmark::State& state) { frameWithFeedback(state, true); }
+BENCHMARK(BM_FrameHeadlessFeedback)
+    ->ArgName("parts")
+    ->Arg(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(900);
+BENCHMARK(BM_FrameRenderedFeedback)
+    ->ArgName("parts")
+    ->Args({3})
+    ->Args({1})
+    ->Args({2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(900);
 void BM_FrameRendered(benchmark::State& state) { frameWhileWalking(state, true); }
 BENCHMARK(BM_FrameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1200);
 BENCHMARK(BM_FrameRendered)

@@ -1,5 +1,6 @@
 #pragma once
-// A short vibration on the device's first haptic motor (a phone's vibrator, a pad's rumble).
+// A short vibration on the device's first haptic motor (a phone's vibrator, a pad's rumble); in the
+// browser, the page's Vibration API where the browser has one (haptics_browser.cpp).
 
 namespace th {
 

@@ -9,6 +9,7 @@ TH_DEFINE_TYPE(MeshRenderer) {
     t.field("mesh", &MeshRenderer::mesh);
     t.field("materials", &MeshRenderer::materials_);
     t.field("castShadows", &MeshRenderer::castShadows);
+    t.field("firstPerson", &MeshRenderer::firstPerson);
 }
 
 MeshRenderer::MeshRenderer(std::string meshName, Color color) : mesh(std::move(meshName)) {

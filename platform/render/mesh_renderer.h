@@ -19,6 +19,13 @@ public:
 
     std::string mesh = "Box";  // "Box" | "Plane" | "Quad" | "Cylinder" | "Sphere" | "Capsule"
     bool castShadows = true;   // off for ceilings over sunlit rooms and for tools held in view
+    // Above 0, an outline of this strength (up to 1) is drawn over the mesh: what the player would act
+    // on. Set while the game runs; never loaded, saved or copied with the object.
+    float highlight = 0;
+    // Held in view (the tools in the player's hands): drawn after the world over a cleared depth
+    // buffer, so it is never cut by a wall or a table it reaches into. Opaque materials only; a
+    // translucent one is drawn with the world.
+    bool firstPerson = false;
 
     // The first material; an empty list gets one default material first.
     Material& material();

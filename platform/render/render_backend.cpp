@@ -24,7 +24,8 @@ struct RenderBackend::Program {
     GLuint id = 0;
     std::uint64_t sceneStamp = ~0ull;
     GLint viewProj = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1, cameraPos = -1,
-          shadowMatrix = -1, shadowParams = -1, cameraRight = -1, cameraUp = -1, color = -1, uiToClip = -1;
+          shadowMatrix = -1, shadowParams = -1, cameraRight = -1, cameraUp = -1, color = -1, uiToClip = -1,
+          highlight = -1, tiling = -1;
     ~Program() {
         if (id) glDeleteProgram(id);
     }
@@ -98,6 +99,8 @@ bool RenderBackend::build(Program& p) {
     p.cameraUp = loc("uCameraUp");
     p.color = loc("uColor");
     p.uiToClip = loc("uUiToClip");
+    p.highlight = loc("uHighlight");
+    p.tiling = loc("uTiling");
     glUseProgram(id);
     current_ = &p;
     if (GLint u = loc("uMainTex"); u >= 0) glUniform1i(u, 0);
@@ -125,6 +128,7 @@ bool RenderBackend::init(bool gles) {
     const char* labels[4] = {"lit", "lit+texture", "lit+normal map", "lit+texture+normal map"};
     for (int i = 0; i < 4; ++i)
         lit_[i] = recipe(shaders::kLitVertex, shaders::kLitFragment, variants[i], labels[i]);
+    highlight_ = recipe(shaders::kLitVertex, shaders::kHighlightFragment, "", "highlight");
     depth_ = recipe(shaders::kDepthVertex, shaders::kDepthFragment, "", "depth");
     particle_ = recipe(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles");
     line_ = recipe(shaders::kLineVertex, shaders::kLineFragment, "", "lines");
@@ -493,6 +497,11 @@ void RenderBackend::beginBlended() {
     glDepthMask(GL_FALSE);
 }
 
+void RenderBackend::beginInView() {
+    beginOpaque();
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 void RenderBackend::uploadInstances(const std::vector<Vec4>& data) {
     instanceStream_.upload(GL_ARRAY_BUFFER, data.data(), data.size() * sizeof(Vec4));
 }
@@ -520,6 +529,34 @@ void RenderBackend::drawMeshes(int firstInstance, int count, MeshKind mesh, int 
     const Range& r = ranges_[int(mesh)];
     glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(std::size_t(r.first) * 4), count);
+}
+
+void RenderBackend::beginHighlights() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    // Over the very surface it marks, at the same depth (the lit vertex stage, invariant): LEQUAL passes.
+    if (boundVao_ != meshVao_) glBindVertexArray(boundVao_ = meshVao_);
+    glBindSampler(0, meshSampler_);
+}
+
+void RenderBackend::drawHighlight(int instance, MeshKind mesh, HighlightShape shape, float strength,
+                                  float widthPixels, Vec2 tiling, unsigned mainTex, bool mirrored) {
+    if (!useProgram(*highlight_)) return;
+    glUniform4f(highlight_->highlight, float(int(shape)), strength, widthPixels, 0.0f);
+    glUniform2f(highlight_->tiling, tiling.x, tiling.y);
+    pointInstances(meshVao_, instanceStream_, shaders::kInstanceVec4s, instance);
+    bindTexture(0, mainTex ? mainTex : white_);
+    setFrontFace(!mirrored);
+    const Range& r = ranges_[int(mesh)];
+    glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(std::size_t(r.first) * 4), 1);
+}
+
+void RenderBackend::endHighlights() {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
 }
 
 void RenderBackend::uploadCasters(const std::vector<Vec4>& models) {

@@ -57,8 +57,18 @@ public:
     void uploadInstances(const std::vector<Vec4>& data);
     void beginOpaque();
     void beginBlended();
+    // Opaque again over a cleared depth buffer: what is drawn next lies in front of all drawn so far.
+    void beginInView();
     void drawMeshes(int firstInstance, int count, MeshKind mesh, int variant, unsigned mainTex,
                     unsigned bumpMap, bool mirrored);
+    // Outlines over meshes already drawn this frame, by their instance in the frame's data: found along
+    // each face's edges (boxes, planes, quads), along the silhouette (round meshes), or along the
+    // contour of the main texture's alpha (decals).
+    enum class HighlightShape : int { FaceEdges = 0, Silhouette = 1, PictureEdge = 2 };
+    void beginHighlights();
+    void drawHighlight(int instance, MeshKind mesh, HighlightShape shape, float strength, float widthPixels,
+                       Vec2 tiling, unsigned mainTex, bool mirrored);
+    void endHighlights();
     int triangles(MeshKind mesh) const { return ranges_[int(mesh)].count / 3; }
 
     // Shadow maps: depth textures of size x size, drawn with lightViewProj. The lit pass samples the
@@ -132,7 +142,7 @@ private:
 
     bool gles_ = false;
     std::unique_ptr<Program> lit_[4];
-    std::unique_ptr<Program> depth_, particle_, line_, ui_;
+    std::unique_ptr<Program> highlight_, depth_, particle_, line_, ui_;
     const Program* current_ = nullptr;
     SceneConstants scene_;
     std::uint64_t sceneVersion_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <tuple>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -148,6 +149,7 @@ Renderer::Renderer(World& world, Display& display, RenderSettings settings)
         return true;
     });
     opaque_.reserve(512);
+    inView_.reserve(32);
     casters_.reserve(512);
     blendMeshes_.reserve(64);
     blended_.reserve(64);
@@ -258,13 +260,16 @@ void appendInstance(std::vector<Vec4>& out, const Material& m, const Mat4& model
 
 void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
     opaque_.clear();
+    inView_.clear();
     casters_.clear();
     blendMeshes_.clear();
     blended_.clear();
+    markedMeshes_ = 0;
     Frustum frustum(viewProj);
     for (MeshRenderer* m : meshes_) {
         prepare(*m);
         if (m->cachedKind_ < 0 || m->radius_ < 0) continue;
+        markedMeshes_ += m->highlight > 0;
         const Material& mat = m->materials_.empty() ? defaultMaterial() : m->materials_.front();
         bool blend = mat.transparent();
         DrawItem item{m, &mat, 0, 0, 0, 0};
@@ -285,6 +290,8 @@ void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
         if (blend) {
             blended_.push_back({item.depth, BlendItem::Mesh, int(blendMeshes_.size()), 1, {}});
             blendMeshes_.push_back(item);
+        } else if (m->firstPerson) {
+            inView_.push_back(item);
         } else {
             opaque_.push_back(item);
         }
@@ -533,7 +540,26 @@ void Renderer::render() {
             appendInstance(instanceData_, *it.material, it.renderer->model_, it.renderer->normalCols_);
             b.count = instance++;
         }
+        // The few meshes held in view, grouped by state so that alike neighbours share a draw.
+        auto state = [](const DrawItem& it) {
+            return std::tuple(it.variant, it.mainTex, it.bumpMap, it.renderer->mirrored_,
+                              it.renderer->cachedKind_);
+        };
+        std::sort(inView_.begin(), inView_.end(),
+                  [&](const DrawItem& a, const DrawItem& b) { return state(a) < state(b); });
+        const int firstInView = instance;
+        for (const DrawItem& it : inView_)
+            appendInstance(instanceData_, *it.material, it.renderer->model_, it.renderer->normalCols_);
         if (!instanceData_.empty()) backend_->uploadInstances(instanceData_);
+        highlights_.clear();
+        if (markedMeshes_ > 0) {
+            for (std::size_t k = 0; k < order_.size(); ++k)
+                if (opaque_[order_[k].second].renderer->highlight > 0)
+                    highlights_.push_back({int(k), &opaque_[order_[k].second]});
+            for (const BlendItem& b : blended_)
+                if (b.kind == BlendItem::Mesh && blendMeshes_[b.index].renderer->highlight > 0)
+                    highlights_.push_back({b.count, &blendMeshes_[b.index]});
+        }
         if (record_) {
             record_->clear();
             auto note = [&](const DrawItem& it, bool blended) {
@@ -545,6 +571,7 @@ void Renderer::render() {
             for (auto [key, i] : order_) note(opaque_[i], false);
             for (const BlendItem& b : blended_)
                 if (b.kind == BlendItem::Mesh) note(blendMeshes_[b.index], true);
+            for (const DrawItem& it : inView_) note(it, false);
         }
 
         // Neighbours in the order with the same band and state go in one instanced draw.
@@ -590,6 +617,25 @@ void Renderer::render() {
                 stats_.drawCalls++;
             }
         }
+
+        // Outlines over the world, before the held tools clear its depth (and cover what they cover).
+        if (!highlights_.empty()) drawHighlights(size);
+
+        if (!inView_.empty()) {
+            backend_->beginInView();
+            for (std::size_t first = 0; first < inView_.size();) {
+                std::size_t end = first + 1;
+                while (end < inView_.size() && state(inView_[end]) == state(inView_[first])) ++end;
+                const DrawItem& it = inView_[first];
+                const MeshRenderer& m = *it.renderer;
+                backend_->drawMeshes(firstInView + int(first), int(end - first), MeshKind(m.cachedKind_),
+                                     it.variant, it.mainTex, it.bumpMap, m.mirrored_);
+                stats_.drawCalls++;
+                stats_.meshes += int(end - first);
+                stats_.triangles += backend_->triangles(MeshKind(m.cachedKind_)) * int(end - first);
+                first = end;
+            }
+        }
     }
 
     if (size != full) backend_->present(sceneTarget, size, display_.framebuffer(), full);
@@ -606,6 +652,31 @@ void Renderer::render() {
             glErrorLogged_ = true;
             Log::error("renderer: GL error " + std::to_string(e) + " in a frame (reported once)");
         }
+}
+
+void Renderer::drawHighlights(glm::ivec2 size) {
+    using Shape = RenderBackend::HighlightShape;
+    // 4 px at 720 lines, as thick on every screen.
+    const float width = std::max(2.5f, 4.0f * float(size.y) / 720.0f);
+    backend_->beginHighlights();
+    for (const auto& [instance, item] : highlights_) {
+        const MeshRenderer& m = *item->renderer;
+        auto kind = MeshKind(m.cachedKind_);
+        Shape shape = kind == MeshKind::Box || kind == MeshKind::Plane || kind == MeshKind::Quad
+                          ? Shape::FaceEdges
+                          : Shape::Silhouette;
+        if (item->material->transparent() && (item->variant & RenderBackend::MainTex))
+            shape = Shape::PictureEdge;
+        Vec2 tiling = item->material->tiling;  // the faces' edges are found in untiled texture space
+        for (int i = 0; i < 2; ++i)
+            if (std::abs(tiling[i]) < 1e-4f) tiling[i] = 1;
+        backend_->drawHighlight(instance, kind, shape, std::min(m.highlight, 1.0f), width, tiling,
+                                (item->variant & RenderBackend::MainTex) ? item->mainTex : 0u, m.mirrored_);
+        stats_.drawCalls++;
+        stats_.highlighted++;
+    }
+    backend_->endHighlights();
+    highlights_.clear();
 }
 
 float Renderer::chooseScale() {

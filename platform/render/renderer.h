@@ -1,7 +1,8 @@
 #pragma once
 // The renderer service (world.setService<Renderer>): each frame, in the render phase, it draws the
 // main camera's view (shadow map, opaque meshes near to far in distance bands and by state within a
-// band, then blended meshes, particles and lines far to near) and the UI batch on top. Render components
+// band, then blended meshes, particles and lines far to near, then the meshes held in view over a
+// cleared depth buffer) and the UI batch on top. Render components
 // register themselves while enabled and shown; without a Renderer they do nothing. Destroy it before its
 // World and its Display.
 #include <filesystem>
@@ -53,6 +54,7 @@ struct RenderStats {
     int movingCasters = 0;              // casters drawn over that part
     int shadowTexelsCopied = 0;         // of that part, to start the redrawn map
     int uiQuads = 0;
+    int highlighted = 0;  // meshes outlined (MeshRenderer::highlight)
 };
 
 // One mesh drawn in a frame, as the renderer drew it (for a floor benchmark that draws the very same
@@ -139,6 +141,7 @@ private:
     void renderShadows(const Light& light, const Camera& cam);
     // Some opaque picture or colour of the interface covers the whole target.
     bool interfaceHidesView() const;
+    void drawHighlights(glm::ivec2 size);
     void runCaptures(bool interfaceDrawn);  // the captures due before or after the UI pass
     float chooseScale();
 
@@ -158,9 +161,12 @@ private:
     std::vector<LineRenderer*> lines_;
 
     std::vector<DrawItem> opaque_;
+    std::vector<DrawItem> inView_;  // opaque first-person meshes, drawn last
     std::vector<DrawItem> casters_;
     std::vector<DrawItem> blendMeshes_;
     std::vector<BlendItem> blended_;
+    std::vector<std::pair<int, const DrawItem*>> highlights_;  // instance, mesh: outlines to draw
+    int markedMeshes_ = 0;
     std::vector<Vec4> instanceData_;
     std::vector<Vec4> casterData_;
     std::vector<ParticleInstance> particleData_;

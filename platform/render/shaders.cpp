@@ -20,6 +20,7 @@ layout(location = 11) in vec4 iColor;
 layout(location = 12) in vec4 iParams;
 layout(location = 13) in vec4 iEmission;
 uniform mat4 uViewProj;
+invariant gl_Position;  // the outline program shares this stage and must land on the same depth
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vTangent;
@@ -100,6 +101,57 @@ void main() {
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 c = base.rgb * (ambient + uLightColor * (ndl * lit)) + uLightColor * (specular * ndl * lit) + toLinear(vEmission);
     fragColor = vec4(toDisplay(c), base.a);
+}
+)";
+
+// The outline of a marked mesh, drawn over it after the scene with the lit vertex stage (so its depth
+// matches): light with a dark outer rim, so it reads on light and dark surfaces alike and by brightness
+// alone (the same to every eye). Only the line's pixels are blended.
+const char* const kHighlightFragment = R"(
+uniform sampler2D uMainTex;
+uniform vec3 uCameraPos;
+uniform vec4 uHighlight;  // how the outline is found (0 face edges, 1 silhouette, 2 the picture's
+                          // alpha), strength, line width in pixels
+uniform vec2 uTiling;     // the material's
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColor;
+
+// The picture's alpha at about 16 x 16, filtered here in full precision (a texture unit's 8-bit
+// weights make its derivatives noisy): one smooth contour around the whole patch, not one around
+// every speck and crack in it.
+float pictureOutline() {
+    int level = max(int(log2(float(textureSize(uMainTex, 0).x))) - 4, 0);
+    ivec2 size = textureSize(uMainTex, level);
+    vec2 p = fract(vUv) * vec2(size) - 0.5;
+    ivec2 i = ivec2(floor(p));
+    vec2 f = p - floor(p);
+    float a00 = texelFetch(uMainTex, (i + size) % size, level).a;
+    float a10 = texelFetch(uMainTex, (i + ivec2(1, 0) + size) % size, level).a;
+    float a01 = texelFetch(uMainTex, (i + ivec2(0, 1) + size) % size, level).a;
+    float a11 = texelFetch(uMainTex, (i + ivec2(1, 1) + size) % size, level).a;
+    return mix(mix(a00, a10, f.x), mix(a01, a11, f.x), f.y);
+}
+
+void main() {
+    float width = uHighlight.z;
+    float d;  // pixels inwards from the outline
+    if (uHighlight.x < 0.5) {
+        vec2 face = vUv / uTiling;  // 0 .. 1 across each face
+        vec2 e = min(face, 1.0 - face) / max(fwidth(face), vec2(1e-6));
+        d = min(e.x, e.y);
+    } else if (uHighlight.x < 1.5) {
+        float nv = abs(dot(normalize(vNormal), normalize(uCameraPos - vWorld)));
+        d = 0.5 * nv / max(fwidth(nv), 1e-6);  // nv grows as the root of the distance near the rim
+    } else {
+        float a = pictureOutline();
+        d = (a - 0.12) / max(fwidth(a), 1e-5) + width * 0.35;
+    }
+    float band = smoothstep(-1.0, 0.0, d) * (1.0 - smoothstep(width - 1.0, width, d));
+    if (band <= 0.0) discard;  // most of the surface: nothing to blend
+    float light = smoothstep(width * 0.35 - 0.5, width * 0.35 + 0.5, d);
+    fragColor = vec4(mix(vec3(0.04), vec3(1.0), light), band * mix(0.85, 0.95, light) * uHighlight.y);
 }
 )";
 

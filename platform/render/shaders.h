@@ -4,7 +4,8 @@
 namespace th::shaders {
 
 extern const char* const kLitVertex;
-extern const char* const kLitFragment;  // variants: MAIN_TEX, BUMP_MAP
+extern const char* const kLitFragment;        // variants: MAIN_TEX, BUMP_MAP
+extern const char* const kHighlightFragment;  // after kLitVertex
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kParticleVertex;

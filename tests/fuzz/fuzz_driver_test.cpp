@@ -129,6 +129,15 @@ TEST(ContentFuzz, HouseExpanderOnMutatedHouses) {
     for (int i = 0; i < 1000; ++i) feed(fuzzHouseExpander, m.mutate(seeds[std::size_t(i) % seeds.size()]));
 }
 
+TEST(ContentFuzz, FurniturePiecesOnMutatedPieces) {
+    // Pieces that use every kind of part, formulas, shades and conditions.
+    std::vector<std::string> seeds;
+    for (const char* p : {"bookshelf", "kitchen counter", "cat", "ceiling fan", "rug", "wardrobe"})
+        seeds.push_back(readContent(std::string("furniture/") + p + ".json"));
+    Mutator m(20261225);
+    for (int i = 0; i < 1000; ++i) feed(fuzzFurniturePiece, m.mutate(seeds[std::size_t(i) % seeds.size()]));
+}
+
 TEST(ContentFuzz, SceneLoaderOnMutatedScenes) {
     // Small scenes with the shapes the loader handles: components, references, prefabs, bindings,
     // and a house to expand.

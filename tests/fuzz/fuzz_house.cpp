@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/scene/scene_files.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "world/houses.h"
 
@@ -11,8 +12,10 @@ int fuzzHouseExpander(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const th::Json compact = th::Json::parse(text, nullptr, false, true);
     if (compact.is_discarded()) return 0;
+    static const th::FurnitureCatalogue furniture =
+        th::FurnitureCatalogue::load(th::SceneFiles(TH_CONTENT_DIR));
     try {
-        const th::Json house = th::expandHouse(compact);
+        const th::Json house = th::expandHouse(compact, furniture);
         // An expanded house is one object whose children are its rooms.
         if (!house.is_object() || !house.contains("name")) {
             std::fprintf(stderr, "expanded house without a name: %s\n", house.dump().substr(0, 200).c_str());

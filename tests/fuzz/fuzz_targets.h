@@ -9,3 +9,5 @@
 int fuzzSceneLoader(const std::uint8_t* data, std::size_t size);
 // The bytes as a compact house file, expanded.
 int fuzzHouseExpander(const std::uint8_t* data, std::size_t size);
+// The bytes as a furniture piece file, read and, when accepted, built.
+int fuzzFurniturePiece(const std::uint8_t* data, std::size_t size);

@@ -112,6 +112,58 @@ TEST_F(FeedbackTest, ReducedMotionShowsTheCardWithoutConfetti) {
     EXPECT_FALSE(effects("Confetti")->activeSelf());
 }
 
+// The object a prompt speaks of wears the outline on every mesh of it, and only while the prompt is
+// there: it moves with the view, goes with the prompt, with the view ray and with the object itself.
+TEST_F(FeedbackTest, TheOutlineFollowsThePromptAndItsObject) {
+    Node* bag = inHouse("Kitchen/Bag1");
+    Node* spot = inHouse("Kitchen/Spot1");
+    Node* wall = inHouse("Hall/Wall1");
+    auto* body = bag->addComponent<th::MeshRenderer>("Sphere");
+    auto* knot = w.createNode("Knot", bag)->addComponent<th::MeshRenderer>("Sphere");
+    auto* stain = spot->getComponent<th::MeshRenderer>();
+    auto outlined = [&] {
+        std::string s;
+        for (auto [name, m] : {std::pair{"bag", body}, {"knot", knot}, {"spot", stain}})
+            if (m->highlight > 0) s += std::string(s.empty() ? "" : " ") + name;
+        return s;
+    };
+    hold("hands");
+    lookAt(bag);
+    EXPECT_EQ(prompt(), "Click to throw away");
+    EXPECT_EQ(outlined(), "bag knot");
+    aim(spot->position());  // straight on to the next object
+    frame();
+    EXPECT_EQ(prompt(), "Choose MOP to clean the surfaces") << "a wrong tool still names the object";
+    EXPECT_EQ(outlined(), "spot");
+    c->actionIndicator = false;  // prompts off: the outline alone says what a tap acts on
+    frame();
+    EXPECT_EQ(outlined(), "spot");
+    c->actionIndicator = true;
+    lookAway();
+    EXPECT_EQ(prompt(), "");
+    EXPECT_EQ(outlined(), "");
+    EXPECT_EQ(c->highlighted(), nullptr);
+
+    lookAt(spot);
+    rayCastSript::is_Casting = false;  // a panel opened over play
+    frame();
+    EXPECT_EQ(outlined(), "");
+    rayCastSript::is_Casting = true;
+    frame();
+    EXPECT_EQ(outlined(), "spot");
+
+    lookAt(wall);
+    ASSERT_EQ(c->highlighted(), wall);
+    w.destroy(wall);
+    frame();
+    EXPECT_EQ(c->highlighted(), nullptr);
+    lookAt(bag);
+    EXPECT_EQ(outlined(), "bag knot");
+    leaveHouse();  // the bag goes with its house
+    frame();
+    EXPECT_EQ(c->highlighted(), nullptr);
+}
+
 TEST(FeedbackClock, ReadsMinutesAndHours) {
     const std::pair<double, const char*> cases[] = {{-3, "0:00"}, {0, "0:00"},     {9.9, "0:09"},
                                                     {65, "1:05"}, {3599, "59:59"}, {3723, "1:02:03"}};

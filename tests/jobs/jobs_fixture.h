@@ -81,9 +81,22 @@ protected:
         c = ctl->addComponent<rayCastSript>();
         c->RayCastingDistance = 10;
 
+        // The parts the tools' motions pose: the tossing hand, the bin bag and the hand under it; the mop's
+        // pole, its stick and its head.
         Node* hands = w.createNode("Hands", ctl);
+        hands->setLocalPosition({0, -0.2f, 0.4f});
+        w.createNode("Right Hand", hands)->setLocalPosition({0.2f, 0, 0});
+        w.createNode("Left Hand", hands)->setLocalPosition({-0.2f, 0, 0});
+        Node* sack = w.createNode("Bin Bag", hands);
+        sack->setLocalPosition({-0.2f, 0.1f, 0.2f});
         Node* mop = w.createNode("Mop", ctl);
         mop->setLocalPosition({0.4f, -0.5f, 0.6f});
+        Node* pole = w.createNode("Pole", mop);
+        pole->setLocalEuler({-60, 0, 0});
+        Node* stick = w.createNode("Stick", pole);
+        stick->setLocalPosition({0, -0.3f, 0});
+        stick->setLocalScale({0.02f, 0.6f, 0.02f});
+        w.createNode("Mop Head", pole)->setLocalPosition({0, -0.6f, 0});
         mopAnimator = mop->addComponent<th::Animator>();
         mopAnimator->setEnabled(false);
         mop->setActive(false);

@@ -101,7 +101,11 @@ TEST_F(PlasterTest, ApplicationRepairsTheWallAsTheUpStrokeBegins) {
     run(0.25 - kDt);
     EXPECT_FALSE(plastered(wall1));
     run(kDt);
-    expectNear(trowel->position(), c->node()->position() + 0.1f * c->node()->forward());
+    // Laid on the wall where the player tapped, a little in front of its face.
+    const Vec3 tapped = c->aimPoint;
+    const Vec3 towardsEye = glm::normalize(c->node()->position() - tapped);
+    EXPECT_GT(glm::dot(trowel->position() - tapped, towardsEye), 0.0f);
+    EXPECT_LT(glm::length(trowel->position() - tapped), 0.12f);
     EXPECT_TRUE(plastered(wall1));
     EXPECT_FALSE(store.hasPendingWrites()) << "committed at once";
     auto& m = wall1->getComponent<th::MeshRenderer>()->material();
@@ -113,19 +117,15 @@ TEST_F(PlasterTest, ApplicationRepairsTheWallAsTheUpStrokeBegins) {
     EXPECT_EQ(c->taskDone, 1);
     EXPECT_EQ(store.getInt("Amount"), 10);
 
-    // Up, then down past where it started, in the trowel's local space, and never out of the view:
-    // seen from the eye, the blade stays well inside the camera's 31 degrees above and below.
+    // Up, then down past where it started, in the trowel's local space: the blade passes over the
+    // crack from above the tapped point to below it.
     float y = trowel->localPosition().y;
-    auto elevation = [&] {
-        th::Vec3 d = trowel->position() - c->node()->position();
-        return glm::degrees(std::atan2(glm::dot(d, c->node()->up()), glm::dot(d, c->node()->forward())));
-    };
     run(0.5);
-    EXPECT_NEAR(trowel->localPosition().y, y + 0.03f, 1e-4);
-    EXPECT_LT(elevation(), 20);
+    EXPECT_NEAR(trowel->localPosition().y, y + 0.25f, 1e-4);
+    EXPECT_GT(trowel->position().y, tapped.y);
     run(0.5);
-    EXPECT_NEAR(trowel->localPosition().y, y - 0.03f, 1e-4);
-    EXPECT_GT(elevation(), -20);
+    EXPECT_NEAR(trowel->localPosition().y, y - 0.25f, 1e-4);
+    EXPECT_LT(trowel->position().y, tapped.y - 0.2f);
     EXPECT_FALSE(c->p_trowler_OnTool);
     EXPECT_FALSE(c->plaster_onTrowler->activeSelf());
     run(0.25);

@@ -26,7 +26,6 @@ TEST_F(TrashTest, TwoBagsCountOneSecondAfterEachTap) {
     EXPECT_EQ(rowText(0, 1), "0 / 2");
 
     Vec3 start = bag1->position();
-    float zc = c->node()->position().z;
     tap();
     EXPECT_FALSE(c->click);
     EXPECT_FALSE(bag1->getComponent<th::BoxCollider>()->enabled());
@@ -39,7 +38,6 @@ TEST_F(TrashTest, TwoBagsCountOneSecondAfterEachTap) {
     EXPECT_EQ(rowText(0, 1), "0 / 2") << "the row advances at the end of the flight, not at the tap";
     run(0.05);
     EXPECT_FALSE(bag1->activeSelf());
-    expectNear(bag1->position(), {start.x, start.y - 2, zc + 2}, 1e-4f);
     EXPECT_EQ(rowText(0, 1), "1 / 2");
     EXPECT_FALSE(rowFinished(0));
     EXPECT_EQ(store.getInt(key(bag1), -1), 0);
@@ -83,16 +81,6 @@ TEST_F(TrashTest, NoThrowWithoutHandsOrWithAControlSelected) {
         EXPECT_FALSE(tweens.isTweening(bag1));
         EXPECT_EQ(c->taskDone, 0);
     }
-}
-
-TEST_F(TrashTest, FlightRunsAlongWorldZWhateverWayThePlayerFaces) {
-    hold("hands");
-    player->setPosition({0, 0, -1});
-    lookAt(bag2);  // facing right of +z
-    Vec3 start = bag2->position();
-    tap();
-    run(1.0);
-    expectNear(bag2->position(), {start.x, start.y - 2, -1 + 2}, 1e-4f);
 }
 
 TEST_F(TrashTest, WithPromptsSwitchedOffThePanelStaysHiddenButTapsAct) {

@@ -153,11 +153,12 @@ const std::vector<std::string> kColourSprites = {
     "Sprites/Gesture 0", "Sprites/Gesture 1",  "Sprites/Gesture 2", "Sprites/Gesture 3"};
 // Materials that repeat across a surface, each with or without its normal map.
 const std::vector<std::pair<std::string, bool>> kTileable = {
-    {"Textures/Wall", true},       {"Textures/Cracked Wall", true}, {"Textures/Repaired Wall", false},
-    {"Textures/Floor Wood", true}, {"Textures/Floor Tile", true},   {"Textures/Carpet", true},
-    {"Textures/Wood", true},       {"Textures/Fabric", true},       {"Textures/Trash Bag", true},
-    {"Textures/Ceiling", true},    {"Textures/Plaster", true}};
+    {"Textures/Wall", true},      {"Textures/Floor Wood", true}, {"Textures/Floor Tile", true},
+    {"Textures/Carpet", true},    {"Textures/Wood", true},       {"Textures/Fabric", true},
+    {"Textures/Trash Bag", true}, {"Textures/Ceiling", true},    {"Textures/Plaster", true}};
 const std::vector<std::string> kDecals = {"Textures/Dirt", "Textures/Mould"};
+// Decals over a wall, in its paint: the damage and, after plastering, the barely visible repair.
+const std::vector<std::string> kWallDecals = {"Textures/Cracked Wall", "Textures/Repaired Wall"};
 
 TEST_F(Artgen, WritesEveryResourceOnceAndTheSameEveryRun) {
     fs::path dir = freshDir("all");
@@ -173,7 +174,7 @@ TEST_F(Artgen, WritesEveryResourceOnceAndTheSameEveryRun) {
 
     std::vector<std::string> required = kSounds;
     required.push_back("Music/Calm");
-    for (const auto* set : {&kWhiteIcons, &kTintShapes, &kColourSprites, &kDecals})
+    for (const auto* set : {&kWhiteIcons, &kTintShapes, &kColourSprites, &kDecals, &kWallDecals})
         required.insert(required.end(), set->begin(), set->end());
     for (const auto& set : {numbered("Senders/", 10), numbered("Promos/", 32, "Ad")})
         required.insert(required.end(), set.begin(), set.end());
@@ -388,15 +389,33 @@ TEST_F(Artgen, CutOutPicturesAreTransparentAroundAndSolidInside) {
             EXPECT_EQ(p.at(x, y)[3], 0) << x << "," << y;
         EXPECT_GT(p.at(p.w / 2, p.h / 2)[3], 128);
     }
-    // Decals fade out before their border.
-    for (const auto& path : kDecals) {
+    // Decals fade out well before their border, so no square edge shows on the surface under them.
+    std::vector<std::string> decals = kDecals;
+    decals.insert(decals.end(), kWallDecals.begin(), kWallDecals.end());
+    for (const auto& path : decals) {
+        SCOPED_TRACE(path);
         Picture p = readPng(png(path));
-        int maxAlpha = 0;
-        for (int i = 0; i < p.w; ++i)
-            maxAlpha = std::max({maxAlpha, int{p.at(i, 0)[3]}, int{p.at(i, p.h - 1)[3]}, int{p.at(0, i)[3]},
-                                 int{p.at(p.w - 1, i)[3]}});
-        EXPECT_EQ(maxAlpha, 0) << path;
+        ASSERT_GT(p.w, 0);
+        const int band = p.w / 32;
+        int maxAlpha = 0, inner = 0;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                int a = p.at(x, y)[3];
+                bool nearBorder = std::min({x, y, p.w - 1 - x, p.h - 1 - y}) < band;
+                if (nearBorder)
+                    maxAlpha = std::max(maxAlpha, a);
+                else
+                    inner = std::max(inner, a);
+            }
+        EXPECT_EQ(maxAlpha, 0);
+        EXPECT_GT(inner, 30);
     }
+    // The repair is barely there: the wall under it shows through everywhere.
+    Picture repaired = readPng(png("Textures/Repaired Wall"));
+    int strongest = 0;
+    for (int y = 0; y < repaired.h; ++y)
+        for (int x = 0; x < repaired.w; ++x) strongest = std::max(strongest, int{repaired.at(x, y)[3]});
+    EXPECT_LE(strongest, 64);
 }
 
 TEST_F(Artgen, TintableSpritesAreGreyOnTransparent) {

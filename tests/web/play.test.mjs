@@ -102,8 +102,13 @@ describe("the browser build on a phone", () => {
     await lookAtScreen(page, [], path.join(shots, "house-landscape.png"));
   });
 
-  test("a tap throws a bag away and the coins change", async () => {
+  test("a tap throws a bag away, the coins change and the phone vibrates", async () => {
     assert.equal(await run(page, "expect-store Amount missing"), "");
+    // Headless Chromium has no vibrator: the page's Vibration API records what the game asks of it.
+    await page.evaluate(() => {
+      window.vibrations = [];
+      navigator.vibrate = (ms) => (window.vibrations.push(ms), true);
+    });
     const bag = await run(page, 'print "tag:TRASH BAG"');
     assert.match(bag, /^\//, "this seed's house has a bag");
     const [bx, , bz] = vec(bag, "pos");
@@ -114,6 +119,10 @@ describe("the browser build on a phone", () => {
     await t.tap({ x: 600, y: 200 });
     await waitFor(page, "expect-store Amount int 10", 10000);
     await waitFor(page, 'expect-text "/Canvas/Top Panel/Coins/Text" "10"').catch(() => {});
+    assert.equal(await run(page, "expect-field type:rayCastSript rayCastSript vibrations 1"), "");
+    const asked = await page.evaluate(() => window.vibrations);
+    assert.equal(asked.length, 1, `one vibration for the finished task, got ${JSON.stringify(asked)}`);
+    assert.ok(asked[0] > 0 && asked[0] <= 200, `a short one, got ${asked[0]} ms`);
   });
 
   test("the HUD's pause control pauses by touch, and the browser's back resumes", async () => {

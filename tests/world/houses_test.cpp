@@ -108,6 +108,11 @@ struct House {
     }
 };
 
+const FurnitureCatalogue& furniture() {
+    static const FurnitureCatalogue all = FurnitureCatalogue::load(SceneFiles(kContent));
+    return all;
+}
+
 // Every compact house in the content folder, expanded once.
 const std::vector<std::unique_ptr<House>>& houses() {
     static const auto all = [] {
@@ -117,7 +122,7 @@ const std::vector<std::unique_ptr<House>>& houses() {
             auto h = std::make_unique<House>();
             h->file = e.path().stem().string();
             h->compact = SceneFiles::parseText(readText(e.path()), e.path().string());
-            h->expanded = expandHouse(h->compact);
+            h->expanded = expandHouse(h->compact, furniture());
             h->walk(h->expanded, nullptr);
             h->root = &h->objs.front();
             out.push_back(std::move(h));
@@ -672,13 +677,13 @@ TEST(HouseExpander, BadInputGivesAClearError) {
          },
          {"would start inside chair"}},
     };
-    ASSERT_NO_THROW(expandHouse(tinyHouse()));
+    ASSERT_NO_THROW(expandHouse(tinyHouse(), furniture()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Json h = tinyHouse();
         c.change(h);
         try {
-            expandHouse(h);
+            expandHouse(h, furniture());
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& e) {
             std::string msg = e.what();
@@ -721,6 +726,7 @@ TEST(HouseExpander, LoadsAHouseFileIntoASceneAndReportsBadOnes) {
     fs::path dir = fs::temp_directory_path() / ("th_houses_test_" + std::to_string(::getpid()));
     fs::create_directories(dir / "houses");
     fs::create_directories(dir / "scenes");
+    fs::copy(kContent / "furniture", dir / "furniture");
     std::ofstream(dir / "houses" / "Tiny.json") << tinyHouse().dump();
     std::ofstream(dir / "scenes" / "Main.json") << R"({ "objects": [
         { "expand": "house", "source": "houses/Tiny", "id": "tiny" },
@@ -732,7 +738,7 @@ TEST(HouseExpander, LoadsAHouseFileIntoASceneAndReportsBadOnes) {
     for (auto& [k, v] : project["layers"].items()) Layers::setName(std::stoi(k), v.get<std::string>());
     static std::deque<TypeInfo> standIns;
     std::map<std::string, std::set<std::string>> fields;
-    registerStandIns(expandHouse(tinyHouse()), fields);
+    registerStandIns(expandHouse(tinyHouse(), furniture()), fields);
     for (const auto& [type, names] : fields) {
         if (TypeRegistry::find(type)) continue;
         TypeInfo& t = standIns.emplace_back();

@@ -1,7 +1,12 @@
-// The authored houses against the world objects: what each house holds can be moved and opened.
+// The authored houses against the world objects: what each house holds can be moved and opened, and
+// each builds into exactly the scene recorded in built_houses_digest.txt.
 #include <filesystem>
+#include <map>
+#include <sstream>
 
+#include "platform/render/mesh_data.h"
 #include "platform/scene/scene_files.h"
+#include "tests/world/digest.h"
 #include "world/houses.h"
 #include "world_fixture.h"
 
@@ -9,14 +14,15 @@ namespace world_test {
 namespace {
 
 struct HouseWiringTest : WorldTest {
-    Node* load(const std::string& name) {
+    // A house as its file builds it; `play` turns the template on, as the game does when it is played.
+    Node* load(const std::string& name, bool play = true) {
         th::SceneFiles files(TH_CONTENT_DIR);
         th::installHouseExpander(files);
         th::Json doc = {{"objects", th::Json::array({{{"expand", "house"}, {"source", "houses/" + name}}})}};
         auto result = files.loadDocument(w, doc, name);
         EXPECT_TRUE(result.ok) << result.error;
         Node* house = w.findByPath("/" + name);
-        if (house) house->setActive(true);
+        if (house && play) house->setActive(true);
         physics.syncTransforms();
         return house;
     }
@@ -68,6 +74,67 @@ TEST_F(HouseWiringTest, EveryHousesFurnitureLiftsFreeWhereItStandsAndItsDoorsSwi
         w.destroy(house);
         frame();
     }
+}
+
+// One line per object of a built house: path, state, world matrix, every component with each field the
+// loader set away from its type's default (so a field added to a component later does not change the
+// digest), each mesh's materials, vertex count and world bounds.
+std::string describe(Node& n) {
+    std::ostringstream out;
+    out << n.path() << " active=" << n.activeSelf() << " tag=" << n.tag() << " layer=" << n.layer()
+        << " world=";
+    const th::Mat4& m = n.worldMatrix();
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) out << th::formatFloat(m[c][r]) << ",";
+    for (const auto& comp : n.components()) {
+        out << " | " << comp->type().name;
+        auto* mr = dynamic_cast<th::MeshRenderer*>(comp.get());
+        std::unique_ptr<th::Component> fresh = comp->type().create ? comp->type().create() : nullptr;
+        comp->type().forEachField([&](const th::FieldInfo& f) {
+            if (f.isStatic || (mr && f.name == "materials")) return;
+            std::string value = f.format(comp.get());
+            if (!fresh || f.format(fresh.get()) != value) out << " " << f.name << "=" << value;
+        });
+        if (mr) {
+            auto colour = [&](const th::Color& c) {
+                for (float v : {c.r, c.g, c.b, c.a}) out << th::formatFloat(v) << ",";
+            };
+            for (const th::Material& mat : mr->materials()) {
+                out << " material=";
+                colour(mat.color);
+                out << mat.mainTexture.path() << "," << mat.bumpMap.path() << ","
+                    << th::formatFloat(mat.tiling.x) << "," << th::formatFloat(mat.tiling.y) << ","
+                    << th::formatFloat(mat.smoothness) << ",";
+                colour(mat.emission);
+            }
+            th::MeshData mesh = th::buildMesh(*th::meshKindFromName(mr->mesh));
+            Vec3 lo(1e9f), hi(-1e9f);
+            for (const auto& v : mesh.vertices) {
+                Vec3 p = n.transformPoint(v.position);
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+            }
+            out << " vertices=" << mesh.vertices.size() << " bounds=";
+            for (float v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) out << th::formatFloat(v) << ",";
+        }
+    }
+    out << "\n";
+    for (std::size_t i = 0; i < n.childCount(); ++i) out << describe(*n.child(i));
+    return out.str();
+}
+
+TEST_F(HouseWiringTest, EveryHouseBuildsTheSceneRecordedInItsDigest) {
+    std::map<std::string, std::string> now;
+    for (auto& f : std::filesystem::directory_iterator(std::filesystem::path(TH_CONTENT_DIR) / "houses")) {
+        std::string name = f.path().stem().string();
+        // As loaded: the template stays inactive, so no script has run on it yet.
+        Node* house = load(name, false);
+        ASSERT_NE(house, nullptr) << name;
+        now[name] = digest::hashOf(describe(*house));
+        w.destroy(house);
+        frame();
+    }
+    digest::expectRecorded(now, std::filesystem::path(TH_TEST_DIR) / "built_houses_digest.txt");
 }
 
 }  // namespace

@@ -54,14 +54,6 @@ void forEach(Tex& t, F f) {
         for (int x = 0; x < t.n; ++x) f(x, y, (x + 0.5f) * inv, (y + 0.5f) * inv);
 }
 
-// Smallest signed difference a - b on a circle of length n.
-float wrapDelta(float a, float b, float n) {
-    float d = std::fmod(a - b, n);
-    if (d > n / 2) d -= n;
-    if (d < -n / 2) d += n;
-    return d;
-}
-
 // Painted plaster: gentle colour drift, a roller stipple and faint trowel swirls under the paint.
 Tex plaster(int n, uint32_t seed, Colour base, float roughness) {
     Tex t(n);
@@ -78,12 +70,6 @@ Tex plaster(int n, uint32_t seed, Colour base, float roughness) {
 }
 
 Tex wall() { return plaster(512, 10, hex(0xf1e4cf), 1.0f); }
-
-Tex repairedWall() {
-    Tex t = plaster(512, 11, hex(0xf8efe2), 0.25f);
-    for (float& h : t.height) h *= 0.4f;
-    return t;
-}
 
 // Distance field of branching cracks that wrap around the tile; negative inside a crack.
 struct CrackField {
@@ -132,47 +118,66 @@ struct CrackField {
     float at(int x, int y) const { return d[static_cast<size_t>(y) * n + x]; }
 };
 
+// How much of a decal shows: a ragged blob that fades out well before the picture's border, so the
+// patch melts into the surface under it instead of ending in a square.
+float decalFeather(float u, float v, uint32_t seed, float inner, float outer) {
+    float rr = len2d(u - 0.5f, v - 0.5f) + 0.08f * fbm(u * 4, v * 4, 4, 4, seed);
+    float border = std::min({u, 1 - u, v, 1 - v});
+    return smoothstep(outer, inner, rr) * smoothstep(0.04f, 0.12f, border);
+}
+
+// Damage on a painted wall, as a decal in the wall's own paint (the material's colour tints it):
+// jagged cracks and four holes showing rough plaster, a faint grime bloom around them, all thinning
+// out towards a ragged edge. Transparent pixels keep the paint's colour, so filtering blends with it.
 Tex crackedWall() {
     const int n = 512;
-    Tex t = plaster(n, 10, hex(0xe9dcc6), 1.0f);
+    const Colour paint = hex(0xf1e4cf);
+    Tex t(n);
     Rng r(12);
     CrackField cracks(n);
     struct Hole {
         float x, y, radius;
         uint32_t seed;
     };
+    auto nearMiddle = [&](float spread) { return n * (0.5f + r.range(-spread, spread)); };
     std::vector<Hole> holes;
     for (int i = 0; i < 4; ++i)
-        holes.push_back({r.range(0, n), r.range(0, n), r.range(16, 34), static_cast<uint32_t>(r.next())});
+        holes.push_back(
+            {nearMiddle(0.27f), nearMiddle(0.27f), r.range(16, 30), static_cast<uint32_t>(r.next())});
     // Each crack grows both ways from its widest point.
-    for (int i = 0; i < 3; ++i) {
-        float x = r.range(0, n), y = r.range(0, n), heading = r.range(0, 6.2832f),
+    for (int i = 0; i < 4; ++i) {
+        float x = nearMiddle(0.2f), y = nearMiddle(0.2f), heading = r.range(0, 6.2832f),
               width = r.range(1.6f, 2.2f);
-        cracks.walk(r, x, y, heading, width, r.below(12) + 24, 0);
-        cracks.walk(r, x, y, heading + 3.14159f, width, r.below(12) + 24, 0);
+        cracks.walk(r, x, y, heading, width, r.below(12) + 22, 0);
+        cracks.walk(r, x, y, heading + 3.14159f, width, r.below(12) + 22, 0);
     }
     // Cracks also run out of every hole.
     for (const Hole& h : holes)
         for (int k = 0; k < 2; ++k) {
             float a = r.range(0, 6.2832f);
             cracks.walk(r, h.x + std::cos(a) * h.radius * 0.9f, h.y + std::sin(a) * h.radius * 0.9f, a,
-                        r.range(1.1f, 1.6f), r.below(12) + 10, 1);
+                        r.range(1.1f, 1.6f), r.below(10) + 8, 1);
         }
 
     forEach(t, [&](int x, int y, float u, float v) {
-        // Grime: a faint brownish bloom over the old paint.
-        float grime = smoothstep(0.1f, 0.7f, fbm(u * 3, v * 3, 3, 4, 13));
-        Colour c = mix(t.c(x, y), hex(0xb9a88e), grime * 0.25f);
-        float h = t.h(x, y);
+        float feather = decalFeather(u, v, 16, 0.3f, 0.49f);
+        float grime =
+            feather * (0.6f + 0.4f * smoothstep(0.2f, 0.8f, fbm(u * 3, v * 3, 3, 4, 13) * 0.5f + 0.5f));
+        Colour c = mix(paint, hex(0xb9a88e), 0.6f);
+        float alpha = grime * 0.3f;
+        float h = 0;
 
         float d = cracks.at(x, y);
-        float core = clamp01(0.5f - d), halo = clamp01(1.0f - d / 5.0f);
-        c = mix(c, hex(0xa89880), halo * 0.35f);
+        float core = clamp01(0.5f - d) * smoothstep(0.0f, 0.25f, feather),
+              halo = clamp01(1.0f - d / 5.0f) * feather;
+        c = mix(c, hex(0xa89880), halo);
+        alpha = std::max(alpha, halo * 0.35f);
         c = mix(c, hex(0x4b3d33), core);
+        alpha = std::max(alpha, core);
         h -= 1.4f * core + 0.3f * halo;
 
         for (const Hole& hole : holes) {
-            float dx = wrapDelta(x + 0.5f, hole.x, n), dy = wrapDelta(y + 0.5f, hole.y, n);
+            float dx = x + 0.5f - hole.x, dy = y + 0.5f - hole.y;
             float dist = len2d(dx, dy);
             if (dist > hole.radius * 1.6f) continue;
             float ang = std::atan2(dy, dx);
@@ -195,11 +200,25 @@ Tex crackedWall() {
             under = shade(under, (1.0f + 0.35f * facing * wall) * (1.0f - 0.45f * rimShadow));
             float depth = clamp01(-sdist / 7.0f);
             c = mix(c, hex(0xfbf5ea), chip * 0.7f);
+            alpha = std::max(alpha, chip * 0.7f);
             c = mix(c, under, inside);
+            alpha = std::max(alpha, inside);
             h = lerp(h, -0.4f - 1.2f * depth + 0.2f * fine, inside) + chip * 0.25f;
         }
-        t.c(x, y) = c;
+        t.c(x, y) = withAlpha(alpha > 0.004f ? c : paint, clamp01(alpha));
         t.h(x, y) = h;
+    });
+    return t;
+}
+
+// The same wall after plastering, as a decal over it: the paint a shade fresher and smoother, barely
+// there, in a soft ragged patch, so the repaired wall reads as the wall around it.
+Tex repairedWall() {
+    Tex t(512);
+    forEach(t, [&](int x, int y, float u, float v) {
+        float feather = decalFeather(u, v, 17, 0.12f, 0.46f);
+        float swirl = ridged(u * 5, v * 5, 5, 3, 18);
+        t.c(x, y) = withAlpha(shade(hex(0xf8f1e6), 1.0f - 0.015f * swirl), 0.2f * feather);
     });
     return t;
 }

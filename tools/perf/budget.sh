@@ -31,7 +31,8 @@ if command -v xvfb-run >/dev/null; then
 else
   echo '{"benchmarks": []}' >"$out/x11.json"
 fi
-"${pin[@]}" "$perf" --benchmark_filter='FrameRendered' --benchmark_format=json >"$out/rendered.json"
+"${pin[@]}" "$perf" --benchmark_filter='FrameRendered/|FrameRenderedFeedback/parts:3' --benchmark_format=json \
+  >"$out/rendered.json"
 "${pin[@]}" "$build/bench/store/th_store_bench" --benchmark_format=json >"$out/store.json"
 
 python3 - "$out" "${CORES:-$(nproc)}" <<'PY'
@@ -85,6 +86,10 @@ for pct in (75, 50):
         row(f"  same at render scale {pct} %, wall median / p99", f"{r['wall_median_ms']:.1f} / {r['wall_p99_ms']:.1f} ms",
             f"{r['floor_wall_median_ms']:.1f} / {r['floor_wall_p99_ms']:.1f} ms (full size)",
             r["wall_median_ms"], r["floor_wall_median_ms"])
+fb = find("BM_FrameRenderedFeedback/parts:3")
+row(f"  same with the feedback on (an outline, a task's reward playing), wall median",
+    f"{fb['on_median_ms']:.1f} ms", f"the same walk with it off, interleaved: {fb['off_median_ms']:.1f} ms",
+    fb["on_median_ms"], fb["off_median_ms"])
 for tag, name in (("0", "off screen"), ("1", "under Xvfb")):
     mem = find(f"BM_PeakMemorySession/x11:{tag}", optional=True)
     if mem:
@@ -101,6 +106,9 @@ for b in loads:
 head = find("BM_FrameHeadless")
 row(f"headless frame walking in {head['label']} (logic + physics), p99", f"{head['cpu_p99_ms']:.3f} ms",
     f"the 60 fps budget: {head['budget_ms']:.1f} ms", head["cpu_p99_ms"], head["budget_ms"])
+hf = find("BM_FrameHeadlessFeedback")
+row("  same with a task's reward playing, median", f"{hf['on_median_ms']:.3f} ms",
+    f"the same walk with it off, interleaved: {hf['off_median_ms']:.3f} ms", hf["on_median_ms"], hf["off_median_ms"])
 commit = find("commitTwentyKeys")
 row("store commit, 20 keys, full sync", f"{ms(commit):.2f} ms", "one frame: 16.7 ms", ms(commit), 16.7)
 

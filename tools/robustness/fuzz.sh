@@ -7,14 +7,15 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTH_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target th_fuzz_scene th_fuzz_house th_progress_fuzz_codecs
-for target in th_fuzz_scene th_fuzz_house th_progress_fuzz_codecs; do
+cmake --build build-fuzz -j"$(nproc)" --target th_fuzz_scene th_fuzz_house th_fuzz_furniture th_progress_fuzz_codecs
+for target in th_fuzz_scene th_fuzz_house th_fuzz_furniture th_progress_fuzz_codecs; do
   corpus=build-fuzz/corpus/${target}
   mkdir -p "$corpus"
   seeds=()
   case $target in
     th_fuzz_scene) seeds=(tests/fuzz/corpus/scene) ;;
     th_fuzz_house) seeds=(tests/fuzz/corpus/house) ;;
+    th_fuzz_furniture) seeds=(tests/fuzz/corpus/furniture) ;;
   esac
   bin=$(find build-fuzz -type f -name "$target" -perm -u+x | head -n1)
   echo "== $target for ${seconds}s"

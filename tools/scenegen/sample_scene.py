@@ -8,6 +8,7 @@ relative to their parent. On other screens each rect keeps to its anchors (0..1 
 the helpers below name the usual ones, and `safe` keeps a control inside the screen's safe area.
 """
 import json
+import math
 import os
 import sys
 
@@ -469,10 +470,11 @@ def world():
     sleeve = {"color": "#3fa7d6", "smoothness": 0.1}
     glove = {"color": "#f2c14e", "smoothness": 0.35}
 
-    # They cast no shadows: held at the camera, they would only redraw the shadow map every step.
+    # They cast no shadows: held at the camera, they would only redraw the shadow map every step. They
+    # are drawn over the world (firstPerson), so a tool held against a wall or a table never sinks in.
     def part(name, mesh, pos, scale, material, rotation=(0, 0, 0), **kw):
-        return node(name, pos, None, [comp("MeshRenderer", mesh=mesh, materials=[material], castShadows=False)], scale=list(scale),
-                    rotation=list(rotation), **kw)
+        return node(name, pos, None, [comp("MeshRenderer", mesh=mesh, materials=[material], castShadows=False, firstPerson=True)],
+                    scale=list(scale), rotation=list(rotation), **kw)
 
     def hand(side, x, material):
         # A relaxed right (or mirrored left) hand reaching forward, palm down, the cuff of a blue sleeve.
@@ -486,30 +488,67 @@ def world():
             part("Thumb", "Capsule", (m * -0.06, 0.0, 0.02), (0.02, 0.035, 0.02), material, rotation=(70, m * 40, 0)),
         ] + fingers)
 
+    def pointing_down(d):
+        """Euler angles that turn a part's -y (the way a pole hangs from its grip) to direction d."""
+        n = math.sqrt(sum(c * c for c in d))
+        x, y, z = (c / n for c in d)
+        pitch = -math.degrees(math.acos(-y))  # -y tilted forward by this much...
+        yaw = math.degrees(math.atan2(-x, z))  # ...then turned about the vertical
+        return [round(pitch, 2), round(-yaw, 2), 0]
+
+    # The mop: a red grip at the hand, a long wooden stick, and at its end a string mop head, a blue
+    # clamp with a skirt of white strands flaring out all round, out ahead at the bottom right of the
+    # view (a cylinder is 1 tall, a capsule 2). The stick and the head are apart so that the mop can
+    # reach out to a patch (its stick grows, its head lies flat on the surface).
+    mop_reach = (-0.18, -0.23, 0.57)  # grip to head, in the view's frame
+    mop_length = round(math.sqrt(sum(c * c for c in mop_reach)), 3)
+    strand = {"color": "#f3efe6", "smoothness": 0.1}
+    strands = []
+    for i in range(12):
+        a = 2 * math.pi * (i + 0.5 * (i % 2)) / 12
+        out = (math.cos(a), -0.55 - 0.25 * (i % 2), math.sin(a))
+        strands.append(part(f"Strand {i}", "Capsule", (round(0.07 * out[0], 4), round(-0.045 + 0.06 * out[1], 4), round(0.07 * out[2], 4)),
+                            (0.036, 0.065, 0.036), strand, rotation=pointing_down(out)))
+    mop_head = node("Mop Head", (0, -mop_length, 0), None, [], [
+        part("Collar", "Cylinder", (0, 0, 0), (0.045, 0.05, 0.045), {"color": "#9aa5b1", "smoothness": 0.7}),
+        part("Clamp", "Cylinder", (0, -0.035, 0), (0.1, 0.035, 0.1), {"color": "#3fa7d6", "smoothness": 0.3}),
+    ] + strands, scale=[1.4, 1.4, 1.4])
+    mop = node("Mop", (0.3, -0.22, 0.38), None, [comp("Animator", eulerAmplitude=[3, 0, 4], positionAmplitude=[0.012, 0.008, 0.012],
+                                                   period=0.6, enabled=False)], [
+        node("Pole", (0, 0, 0), None, [], [
+            part("Grip", "Capsule", (0, 0.04, 0), (0.032, 0.07, 0.032), {"color": "#e4572e", "smoothness": 0.3}),
+            part("Stick", "Cylinder", (0, -mop_length / 2, 0), (0.022, mop_length, 0.022), {"color": "#c8864a", "smoothness": 0.4}),
+            mop_head,
+        ], rotation=pointing_down(mop_reach)),
+    ], active=False, id="mop")
+
+    # The plastering trowel: a broad steel blade, tip raised towards the view so its face shows, and a
+    # wooden handle on a post over the blade's back half.
+    trowel = node("Trowel", (0.27, -0.24, 0.56), None, [], [
+        part("Blade", "Box", (0, 0, 0.08), (0.14, 0.006, 0.26), {"color": "#d5dde5", "smoothness": 0.85}),
+        part("Heel", "Box", (0, 0.004, -0.02), (0.14, 0.004, 0.05), {"color": "#9aa5b1", "smoothness": 0.8}),
+        part("Post", "Cylinder", (0, 0.03, 0.0), (0.012, 0.03, 0.012), {"color": "#7d8793", "smoothness": 0.8}),
+        part("Handle", "Capsule", (0, 0.065, -0.02), (0.034, 0.07, 0.034), {"color": "#b9783f", "smoothness": 0.35},
+             rotation=(90, 0, 0)),
+        part("Cap", "Sphere", (0, 0.065, -0.095), (0.04, 0.04, 0.03), {"color": "#e4572e", "smoothness": 0.3}),
+        part("Plaster", "Sphere", (0, 0.012, 0.11), (0.11, 0.024, 0.16), {"color": "#f3efe6"}, active=False,
+             id="plaster_on_trowel"),
+    ], rotation=[-28, -18, 8], active=False, id="trowel")
+
+    # The bin bag the left hand holds up while the right tosses a bag into it; shown only then.
+    sack = {"color": "#2f5d3a", "smoothness": 0.55}
+    bin_bag = node("Bin Bag", (-0.2, 0.1, 0.24), None, [], [
+        part("Sack", "Sphere", (0, 0, 0), (0.16, 0.18, 0.16), sack),
+        part("Rim", "Cylinder", (0, 0.075, 0), (0.13, 0.012, 0.13), sack),
+        part("Mouth", "Cylinder", (0, 0.08, 0), (0.11, 0.01, 0.11), {"color": "#12261a"}),
+        part("Tie", "Capsule", (0.06, 0.09, 0.03), (0.015, 0.03, 0.015), sack, rotation=(0, 0, -40)),
+    ], active=False)
+
     tool_models = node("Tools", (0, 0, 0), None, [], [
-        node("Hands", (0, -0.21, 0.42), None, [], [hand("Right", 0.22, skin), hand("Left", -0.22, skin)],
+        node("Hands", (0, -0.21, 0.42), None, [], [hand("Right", 0.22, skin), hand("Left", -0.22, skin), bin_bag],
              rotation=[8, 0, 0], id="hands"),
-        # The mop is held at the grip, its pole reaching forward and down so the head shows at the bottom
-        # of the view. Primitive sizes: box and sphere scale is the size, cylinder and capsule are twice
-        # the y scale long.
-        node("Mop", (0.26, -0.16, 0.45), None, [comp("Animator", eulerAmplitude=[12, 0, 18], positionAmplitude=[0.05, 0.02, 0.05],
-                                                    period=0.6, enabled=False)], [
-            node("Pole", (0, 0, 0), None, [], [
-                part("Grip", "Cylinder", (0, -0.02, 0), (0.03, 0.07, 0.03), {"color": "#e4572e", "smoothness": 0.3}),
-                part("Stick", "Cylinder", (0, -0.3, 0), (0.024, 0.3, 0.024), {"color": "#c8864a", "smoothness": 0.4}),
-                part("Collar", "Cylinder", (0, -0.6, 0), (0.05, 0.025, 0.05), {"color": "#9aa5b1", "smoothness": 0.7}),
-                part("Head", "Box", (0, -0.63, 0), (0.26, 0.04, 0.09), {"color": "#3fa7d6"}),
-            ] + [part(f"Strand {i}", "Capsule", (-0.105 + 0.042 * i, -0.67, 0), (0.04, 0.035, 0.05), {"color": "#f3efe6"})
-                 for i in range(6)], rotation=[-55, 0, 0]),
-        ], active=False, id="mop"),
-        node("Trowel", (0.27, -0.26, 0.58), None, [], [
-            part("Blade", "Box", (0, 0, 0.07), (0.11, 0.006, 0.19), {"color": "#c9d2dc", "smoothness": 0.8}),
-            part("Shank", "Cylinder", (0, 0.025, -0.01), (0.01, 0.025, 0.01), {"color": "#7d8793", "smoothness": 0.8}),
-            part("Grip", "Capsule", (0, 0.05, -0.06), (0.032, 0.06, 0.032), {"color": "#e4572e", "smoothness": 0.3},
-                 rotation=(90, 0, 0)),
-            part("Plaster", "Sphere", (0, 0.01, 0.09), (0.09, 0.022, 0.12), {"color": "#f3efe6"}, active=False,
-                 id="plaster_on_trowel"),
-        ], active=False, id="trowel"),
+        mop,
+        trowel,
     ])
     # The controller's children 0, 1 and 2 are the mop, the trowel and the hands: the end of the tutorial
     # (and every house switch) hides 0 and 1 and shows 2, so the player holds the hands, matching the

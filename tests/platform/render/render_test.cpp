@@ -97,6 +97,26 @@ TEST_F(RenderTest, FarBlendedMeshesAreDrawnBeforeNearOnes) {
     EXPECT_TRUE(near(pixel(frame(), kW / 2, kH / 2), {128, 64, 191}, 2));
 }
 
+// A tool held in view that reaches into a wall (here: all of it behind the wall's face) stays whole;
+// the same mesh without the flag is cut by the wall.
+TEST_F(RenderTest, MeshesHeldInViewAreDrawnOverTheWorld) {
+    camera();
+    flat("Box", {0, 0, -4.6f}, {8, 8, 0.2f}, Color::white());  // a wall 0.3 in front of the eye
+    MeshRenderer* tool = flat("Box", {-0.1f, 0, -4.3f}, {0.1f, 0.1f, 0.6f}, Color::red());
+    MeshRenderer* other = flat("Box", {0.1f, 0, -4.3f}, {0.1f, 0.1f, 0.6f}, {0, 0, 1, 1});
+    tool->firstPerson = true;
+    Image img = frame();
+    EXPECT_TRUE(near(pixel(img, kW / 2 - 120, kH / 2), {255, 0, 0}, 2)) << "the tool through the wall";
+    EXPECT_TRUE(near(pixel(img, kW / 2 + 120, kH / 2), {255, 255, 255}, 2))
+        << "the plain mesh stays behind it";
+    other->firstPerson = true;
+    other->node()->setPosition({-0.1f, 0, -4.5f});  // now both in view, in the same place: the first wins
+    tool->node()->setPosition({-0.1f, 0, -4.55f});
+    img = frame();
+    EXPECT_TRUE(near(pixel(img, kW / 2 - 120, kH / 2), {255, 0, 0}, 2)) << "depth still sorts the tools";
+    EXPECT_EQ(renderer_->stats().meshes, 3);
+}
+
 TEST_F(RenderTest, SharedDrawsKeepEachMeshsOwnMaterialAndMirroredMeshesStayOutsideIn) {
     camera({0, 0, -6});
     const Color colours[] = {Color::red(), Color::green(), {0, 0, 1, 1}};
@@ -428,6 +448,84 @@ TEST_F(RenderTest, AFarTextureShowsTheAverageOfItsTexels) {
         EXPECT_TRUE(near(pixel(img, px, kH / 2), grey, 3)) << x;
         EXPECT_TRUE(near(pixel(img, px + 1, kH / 2 + 1), grey, 3)) << x;
     }
+}
+
+// A marked mesh gets an outline of light and dark along its edge: against a backdrop of its own grey
+// only brightness tells it apart. Unmarked again, the frame is the same as before, with no extra draw.
+TEST_F(RenderTest, AMarkedMeshIsOutlinedByBrightnessAndUnmarkedLeavesNoTrace) {
+    camera({0, 0, -5}, {0.5f, 0.5f, 0.5f, 1});
+    // A disc of opaque pixels in a clear picture, as a decal is.
+    Image disc{64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 255)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            disc.rgba[(std::size_t(y) * 64 + x) * 4 + 3] = std::hypot(x - 31.5f, y - 31.5f) < 20 ? 255 : 0;
+    auto discTex = Texture::fromImage(disc);
+    struct Case {
+        const char* mesh;
+        bool decal;
+    };
+    for (Case c : {Case{"Box", false}, Case{"Sphere", false}, Case{"Quad", true}}) {
+        SCOPED_TRACE(c.mesh);
+        MeshRenderer* m = flat(c.mesh, {0, 0, 0}, Vec3(2.5f), {0.3f, 0.3f, 0.3f, 1});
+        if (c.decal)
+            m->material().setTexture("_MainTex", discTex);
+        else
+            m->material().tiling = {2, 3};  // edges are the faces' own, whatever the tiling
+        // The object's edge along the middle row, where its darker grey starts.
+        Image plain = frame();
+        int edge = -1;
+        for (int x = 0; x < kW / 2 && edge < 0; ++x)
+            if (luminance(pixel(plain, x, kH / 2)) < 110) edge = x;
+        ASSERT_GT(edge, 0);
+        const int calls = renderer_->stats().drawCalls;
+
+        m->material().emission = {0.5f, 0.5f, 0.5f, 1};  // now the same grey as the backdrop
+        m->highlight = 1;
+        Image marked = frame();
+        EXPECT_EQ(renderer_->stats().highlighted, 1);
+        int bright = 0, dark = 0;
+        // A decal's outline goes round its picture's alpha seen at 16 x 16, a little outside the edge.
+        for (int x = edge - (c.decal ? 24 : 4); x <= edge + 6; ++x) {
+            int l = luminance(pixel(marked, x, kH / 2));
+            bright += l > 225;
+            dark += l < 45;
+        }
+        EXPECT_GT(bright, 0) << "a light line at x " << edge;
+        EXPECT_GT(dark, 0) << "with a dark rim";
+        // Only the line is drawn: inside and far outside, the surface and the backdrop are untouched.
+        EXPECT_TRUE(near(pixel(marked, kW / 2 - (kW / 2 - edge) / 3, kH / 2), {128, 128, 128}, 1));
+        EXPECT_TRUE(near(pixel(marked, edge - 40, kH / 2), {128, 128, 128}, 1));
+
+        m->highlight = 0;
+        m->material().emission = {0.3f, 0.3f, 0.3f, 1};
+        Image after = frame();
+        EXPECT_EQ(after.rgba, plain.rgba);
+        EXPECT_EQ(renderer_->stats().drawCalls, calls);
+        EXPECT_EQ(renderer_->stats().highlighted, 0);
+        m->node()->setActive(false);
+    }
+}
+
+// An outline is part of the world: what stands in front of its mesh hides it, also when a tool held
+// in view is drawn over a cleared depth buffer afterwards.
+TEST_F(RenderTest, AnOutlineIsHiddenByWhatStandsInFrontOfItsMesh) {
+    camera();
+    MeshRenderer* marked = flat("Box", {0, 0, 0}, Vec3(2.5f), {0.3f, 0.3f, 0.3f, 1});
+    flat("Quad", {0, 0, -2}, {1.4f, 8, 1}, Color::white());  // a post in front of the box's middle
+    flat("Box", {0.4f, -0.3f, -4.4f}, Vec3(0.05f), Color::red())->firstPerson = true;
+    Image plain = frame();
+    marked->highlight = 1;
+    Image outlined = frame();
+    EXPECT_EQ(renderer_->stats().highlighted, 1);
+    int changedOnThePost = 0, changedElsewhere = 0;
+    for (int y = 0; y < kH; y += 2)
+        for (int x = 0; x < kW; x += 2) {
+            bool differs = !near(pixel(outlined, x, y), pixel(plain, x, y), 1);
+            bool post = near(pixel(plain, x, y), {255, 255, 255}, 1);
+            (post ? changedOnThePost : changedElsewhere) += differs;
+        }
+    EXPECT_EQ(changedOnThePost, 0) << "the outline shows through the post";
+    EXPECT_GT(changedElsewhere, 100) << "the box's edges on either side of it are outlined";
 }
 
 TEST_F(RenderTest, ParticlesAndLinesAreDrawn) {
