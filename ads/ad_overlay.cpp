@@ -51,8 +51,7 @@ const char* titleOf(th::AdKind kind) {
 
 }  // namespace
 
-AdOverlay::AdOverlay(Node& owner, th::AdNetwork& network)
-    : world_(owner.world()), network_(network), alive_(std::make_shared<AdOverlay*>(this)) {
+AdOverlay::AdOverlay(Node& owner, th::AdNetwork& network) : world_(owner.world()), network_(network) {
     Node* canvas = owner.world().createNode("Advert Canvas", &owner);
     canvas->setPosition({0, 0, 0});
     canvas->addComponent<th::Canvas>()->sortOrder = kSortOrder;
@@ -62,7 +61,6 @@ AdOverlay::AdOverlay(Node& owner, th::AdNetwork& network)
 }
 
 AdOverlay::~AdOverlay() {
-    *alive_ = nullptr;
     if (wasOpen_)
         if (auto* input = world_.service<th::Input>()) input->holdForOverlay(false);
 }
@@ -73,9 +71,8 @@ Node* AdOverlay::makeStrip() {
     image(n, kStripColor);
     auto* button = n->addComponent<th::Button>();
     // A tap on the strip is a tap on the banner it shows now.
-    button->addListener([alive = alive_, index] {
-        if (AdOverlay* self = *alive; self && index < self->strips_.size())
-            self->network_.tapBanner(self->strips_[index].bannerId);
+    listeners_.add(*button, [this, index] {
+        if (index < strips_.size()) network_.tapBanner(strips_[index].bannerId);
     });
     Node* badge = uiNode(n, "Badge", {0, 0}, {44, 30});
     image(badge, kBadgeColor, false);
@@ -89,9 +86,7 @@ void AdOverlay::buildFullScreen() {
     Node* ad = uiNode(canvas_.get(), "Full Screen Advert", kScreen * 0.5f, kScreen);
     ad->getComponent<th::UiRect>()->stretchToParent();  // the whole screen, whatever its shape
     image(ad, kAdBackground);
-    ad->addComponent<th::Button>()->addListener([alive = alive_] {
-        if (AdOverlay* self = *alive) self->network_.tapFullScreen();
-    });
+    listeners_.add(*ad->addComponent<th::Button>(), [this] { network_.tapFullScreen(); });
     title_ = label(ad, "Title", {0, 90}, {1000, 90}, "", 56, Color::white(), true);
     body_ = label(ad, "Body", {0, 0}, {1000, 60}, "", 26, {0.8f, 0.85f, 0.95f, 1});
     countdown_ = label(ad, "Countdown", {0, -90}, {600, 60}, "", 32, kBadgeColor, true);
@@ -101,9 +96,7 @@ void AdOverlay::buildFullScreen() {
     closeRect->anchorMin = closeRect->anchorMax = {1, 1};
     closeRect->safeArea = true;
     image(close, kCloseColor);
-    close->addComponent<th::Button>()->addListener([alive = alive_] {
-        if (AdOverlay* self = *alive) self->network_.closeFullScreen();
-    });
+    listeners_.add(*close->addComponent<th::Button>(), [this] { network_.closeFullScreen(); });
     label(close, "Label", {0, 0}, {180, 72}, "Close", 30, Color::white(), true);
     close_ = close;
     ad->setActive(false);

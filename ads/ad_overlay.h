@@ -10,6 +10,7 @@
 
 #include "platform/core/node.h"
 #include "platform/services/adnet.h"
+#include "platform/widgets/selectable.h"
 
 namespace th {
 class Text;
@@ -50,7 +51,7 @@ private:
 
     th::World& world_;
     th::AdNetwork& network_;
-    std::shared_ptr<AdOverlay*> alive_;  // read by the widgets' listeners; null once this is gone
+    th::ButtonListeners listeners_;  // on the overlay's widgets, which may outlive it
     th::Ref<th::Node> canvas_, banners_;
     std::vector<Strip> strips_;
     th::Ref<th::Node> fullScreen_, close_;

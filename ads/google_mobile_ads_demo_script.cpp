@@ -32,10 +32,7 @@ std::string formatAmount(double v) { return th::shortestText(v); }
 void adLog(const std::string& line) { th::Log::info(line); }
 }  // namespace
 
-th::AdNetwork& adNetworkOf(const th::World& world) {
-    if (auto* n = world.service<th::AdNetwork>()) return *n;
-    return th::AdNetwork::shared();
-}
+th::AdNetwork& adNetworkOf(th::World& world) { return world.ensureService<th::AdNetwork>(); }
 
 GoogleMobileAdsDemoScript::GoogleMobileAdsDemoScript() = default;
 GoogleMobileAdsDemoScript::~GoogleMobileAdsDemoScript() = default;

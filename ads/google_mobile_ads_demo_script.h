@@ -18,9 +18,10 @@ class AdOverlay;
 // Told the outcome of a rewarded video: true when the viewer earned the reward, false when it closed.
 using VideoWatched = th::AdEvent<bool>::Listener;
 
-// The network the game's adverts use: the world's AdNetwork service if it has one (tests), else the
-// process-wide network that the app advances. It must outlive the world.
-th::AdNetwork& adNetworkOf(const th::World& world);
+// The network the game's adverts use: the world's AdNetwork service (the app's, which it advances each
+// frame, or a test's). A world without one is given a quiet network of its own that nothing advances,
+// so its adverts never load; either way it outlives the world's objects.
+th::AdNetwork& adNetworkOf(th::World& world);
 
 class GoogleMobileAdsDemoScript : public th::Component {
     TH_COMPONENT(GoogleMobileAdsDemoScript, th::Component)

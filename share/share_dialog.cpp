@@ -56,10 +56,9 @@ Node* button(Node* parent, const char* name, Vec2 localPos, Vec2 size, const cha
 
 }  // namespace
 
-ShareDialogPresenter::ShareDialogPresenter(th::World& world)
-    : world_(world), alive_(std::make_shared<ShareDialogPresenter*>(this)) {}
+ShareDialogPresenter::ShareDialogPresenter(th::World& world) : world_(world) {}
 
-ShareDialogPresenter::~ShareDialogPresenter() { *alive_ = nullptr; }
+ShareDialogPresenter::~ShareDialogPresenter() = default;
 
 void ShareDialogPresenter::build() {
     // A root of its own, kept across scene loads, so a share finishing during a reload still shows.
@@ -90,18 +89,14 @@ void ShareDialogPresenter::build() {
     status_ = label(panel, "Status", {0, -140}, {760, 40}, 20, kInk);
 
     auto listen = [this](Node* b, bool (ShareDialogPresenter::*action)()) {
-        b->getComponent<th::Button>()->addListener([alive = alive_, action] {
-            if (ShareDialogPresenter* self = *alive) (self->*action)();
-        });
+        listeners_.add(*b->getComponent<th::Button>(), [this, action] { (this->*action)(); });
     };
     copy_ = button(panel, "Copy to Pictures", {-120, -205}, {340, 76}, "Copy to Pictures", kAccent);
     listen(copy_.get(), &ShareDialogPresenter::copyToPictures);
     open_ = button(panel, "Open", {175, -205}, {200, 76}, "Open", kConfirm);
     listen(open_.get(), &ShareDialogPresenter::openPicture);
     close_ = button(panel, "Close", {320, 205}, {140, 60}, "Close", kCancel);
-    close_->getComponent<th::Button>()->addListener([alive = alive_] {
-        if (ShareDialogPresenter* self = *alive) self->close();
-    });
+    listeners_.add(*close_->getComponent<th::Button>(), [this] { close(); });
 }
 
 void ShareDialogPresenter::present(const th::ShareContent& content) {

@@ -10,6 +10,7 @@
 
 #include "platform/core/world.h"
 #include "platform/services/share.h"
+#include "platform/widgets/selectable.h"
 
 namespace th {
 class Text;
@@ -49,7 +50,7 @@ private:
     void setStatus(const std::string& s);
 
     th::World& world_;
-    std::shared_ptr<ShareDialogPresenter*> alive_;  // read by the buttons' listeners
+    th::ButtonListeners listeners_;  // on the dialog's buttons, which may outlive this
     th::Ref<th::Node> root_, copy_, open_, close_;
     th::Ref<th::UiImage> picture_;
     th::Ref<th::Text> subject_, text_, status_;

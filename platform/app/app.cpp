@@ -53,6 +53,7 @@ namespace th {
 // The engine's optional systems live here, so this header stays free of their backends.
 struct App::Modules {
     Screen screen;
+    AdNetwork ads;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<Input> input;
     std::unique_ptr<PhysicsWorld> physics;
@@ -199,7 +200,6 @@ App::App(AppOptions options) : options_(std::move(options)) {
     Resources::setRoots({options_.contentDir, TH_DEFAULT_GENERATED_DIR});
     AdSettings ads = AdSettings::load(options_.contentDir / "settings/ads.json");
     if (scripted && ads.autoCloseSeconds <= 0) ads.autoCloseSeconds = 2.0;  // no one to press close
-    AdNetwork::shared().configure(ads);
     world_ = std::make_unique<World>();
     scenes_ = std::make_unique<SceneFiles>(options_.contentDir);
     store_ = std::make_unique<Store>(Store::open(AppServices::dataFolder() / "save.db"));
@@ -207,7 +207,10 @@ App::App(AppOptions options) : options_(std::move(options)) {
     modules_->screen.setSize(Vec2(options_.width, options_.height), Vec2(options_.width, options_.height));
     if (options_.safeArea) modules_->screen.setSafeArea(*options_.safeArea);
     world_->setService<Screen>(&modules_->screen);
+    modules_->ads.configure(ads);
+    world_->setService<AdNetwork>(&modules_->ads);
     modules_->audio = std::make_unique<AudioSystem>();
+    modules_->audio->install(*world_);
     modules_->input = std::make_unique<Input>();
     modules_->input->install(*world_);  // before the UI, which reads the frame's pointer actions
     modules_->physics = std::make_unique<PhysicsWorld>(*world_);
@@ -331,7 +334,7 @@ bool App::reportSceneError(std::ostream& out) {
 
 void App::frame(double dt) {
     applyScreen();
-    AdNetwork::shared().update(dt);
+    modules_->ads.update(dt);
     world_->frame(dt);
 }
 

@@ -17,13 +17,20 @@ TH_DEFINE_TYPE(AudioSource) {
 void registerAudioTypes() { registerType<AudioSource>(); }
 
 AudioSource::~AudioSource() {
-    if (auto* system = AudioSystem::current()) system->destroyVoice(voice_);
+    if (auto* system = audio()) system->destroyVoice(voice_);
+}
+
+AudioSystem* AudioSource::audio() const { return node() ? world().service<AudioSystem>() : nullptr; }
+
+// The world's system, decoded once per path there; a clip without a path (made in code) as it is.
+const AudioClip* AudioSource::resolve(AudioSystem& system, const ResourceRef<AudioClip>& c) {
+    return c.path().empty() ? c.get() : system.clip(c.path()).get();
 }
 
 // The system's voice for this source, made on first use (ids of an earlier system are stale).
 AudioSystem* AudioSource::ready() {
     if (!isActiveAndEnabled()) return nullptr;
-    auto* system = AudioSystem::current();
+    auto* system = audio();
     if (!system) return nullptr;
     if (voice_.system != 0 && voice_.system != system->serial()) voice_ = {};
     if (!voice_) {
@@ -43,7 +50,7 @@ PlayStamp AudioSource::stamp() const {
 }
 
 void AudioSource::recordMuted(const ResourceRef<AudioClip>& c, float v, bool oneShot) {
-    auto* system = AudioSystem::current();
+    auto* system = audio();
     if (system && !c.path().empty())
         system->recordMuted(node()->name(), c.path(), v, loop && !oneShot, oneShot, stamp());
 }
@@ -51,23 +58,23 @@ void AudioSource::recordMuted(const ResourceRef<AudioClip>& c, float v, bool one
 void AudioSource::play() {
     auto* system = ready();
     if (!system) return recordMuted(clip, volume, false);
-    if (AudioClip* c = clip.get()) system->play(voice_, *c, loop, stamp());
+    if (const AudioClip* c = resolve(*system, clip)) system->play(voice_, *c, loop, stamp());
 }
 
 void AudioSource::playOneShot(const ResourceRef<AudioClip>& oneShot, float volumeScale) {
     auto* system = ready();
     if (!system) return recordMuted(oneShot, volume * volumeScale, true);
-    if (AudioClip* c = oneShot.get()) system->playOneShot(voice_, *c, volumeScale, stamp());
+    if (const AudioClip* c = resolve(*system, oneShot)) system->playOneShot(voice_, *c, volumeScale, stamp());
 }
 
 void AudioSource::playMuted(const ResourceRef<AudioClip>& what) { recordMuted(what, volume, false); }
 
 void AudioSource::stop() {
-    if (auto* system = AudioSystem::current()) system->stop(voice_);
+    if (auto* system = audio()) system->stop(voice_);
 }
 
 bool AudioSource::isPlaying() const {
-    auto* system = AudioSystem::current();
+    auto* system = audio();
     return system && system->isPlaying(voice_);
 }
 
@@ -79,7 +86,7 @@ void AudioSource::onDisable() { stop(); }
 
 void AudioSource::lateUpdate() {
     if (appliedVolume_ == volume || !voice_) return;
-    if (auto* system = AudioSystem::current()) {
+    if (auto* system = audio()) {
         system->setVolume(voice_, volume);
         appliedVolume_ = volume;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// A sound emitter on a scene object, playing through AudioSystem::current(). Plays only while enabled
+// A sound emitter on a scene object, playing through its world's AudioSystem. Plays only while enabled
 // and shown (a play while switched off is recorded as muted); disabling or hiding it stops what it
 // plays, and enabling it again plays the clip when playOnAwake is set (music switched back on).
 #include <memory>
@@ -37,6 +37,8 @@ public:
     void lateUpdate() override;
 
 private:
+    AudioSystem* audio() const;
+    static const AudioClip* resolve(AudioSystem& system, const ResourceRef<AudioClip>& c);
     AudioSystem* ready();
     PlayStamp stamp() const;
     void recordMuted(const ResourceRef<AudioClip>& c, float volume, bool oneShot);

@@ -12,7 +12,9 @@
 
 namespace th {
 namespace {
-AudioSystem* currentSystem = nullptr;
+// SDL_mixer has one output per process: the system that holds it (it may be a muted one whose device
+// failed to open). Never a way to find a system: worlds have theirs as a service.
+const AudioSystem* deviceHolder = nullptr;
 std::uint32_t lastSerial = 0;
 
 std::optional<std::filesystem::path> findSound(std::string_view path) {
@@ -27,18 +29,17 @@ AudioClip::~AudioClip() {
 }
 
 std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
-    if (auto* system = AudioSystem::current()) return system->clip(path);
     auto file = findSound(path);
     if (!file) return nullptr;
     return std::shared_ptr<AudioClip>(new AudioClip(path, *file));
 }
 
 AudioSystem::AudioSystem(AudioSettings settings) : settings_(settings), serial_(++lastSerial) {
-    if (currentSystem) {
+    if (deviceHolder) {
         Log::warn("Audio: another audio system is already open; this one stays muted");
         return;
     }
-    currentSystem = this;
+    deviceHolder = this;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::warn(std::string("Audio device unavailable, the game carries on muted: ") + SDL_GetError());
         return;
@@ -63,7 +64,7 @@ AudioSystem::AudioSystem(AudioSettings settings) : settings_(settings), serial_(
 }
 
 AudioSystem::~AudioSystem() {
-    if (currentSystem == this) currentSystem = nullptr;
+    if (deviceHolder == this) deviceHolder = nullptr;
     if (open_) Mix_HaltChannel(-1);
     // Clips may be held beyond this system: they lose their sound but stay valid.
     for (auto& [path, clip] : clips_) {
@@ -81,7 +82,10 @@ AudioSystem::~AudioSystem() {
     if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-AudioSystem* AudioSystem::current() { return currentSystem; }
+void AudioSystem::install(World& world) {
+    link_.release();
+    link_.provide<AudioSystem>(world, this);
+}
 
 std::shared_ptr<AudioClip> AudioSystem::clip(std::string_view resourcePath) {
     if (auto it = clips_.find(resourcePath); it != clips_.end()) return it->second;

@@ -1,7 +1,9 @@
 #pragma once
-// Sound output over SDL2_mixer, behind engine types only. One AudioSystem is open at a time (the app
-// makes it; it becomes AudioSystem::current()). When the device cannot be opened the game carries on
-// muted: clips still resolve, plays are still recorded, nothing is heard. Main thread only.
+// Sound output over SDL2_mixer, behind engine types only. A world's sources play through the system
+// installed on it (world.service<AudioSystem>()); each system keeps its own voices, clips and record of
+// plays. The process has one output device: the first system made holds it until it goes, and another
+// one made meanwhile stays muted. When the device cannot be opened the game carries on muted: clips
+// still resolve, plays are still recorded, nothing is heard. Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -12,6 +14,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/core/world.h"
 
 struct Mix_Chunk;
 
@@ -26,8 +30,8 @@ public:
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
-    // Through the current system's cache; none (and a log line) when nothing is at the path.
-    // With no AudioSystem at all the clip resolves its file but stays silent.
+    // The file at the path, not yet decoded; none (and a log line) when nothing is there. A system
+    // plays it from its own decoded copy (AudioSystem::clip).
     static std::shared_ptr<AudioClip> load(const std::string& path);
 
     const std::string& path() const { return path_; }
@@ -91,8 +95,8 @@ public:
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
-    // The open system, or null when there is none.
-    static AudioSystem* current();
+    // Makes this the world's AudioSystem service, until either of them goes.
+    void install(World& world);
     bool audible() const { return open_; }
     std::uint32_t serial() const { return serial_; }  // tells systems apart across a process
 
@@ -168,6 +172,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<AudioClip>, PathHash, std::equal_to<>> clips_;
     std::deque<PlayRecord> plays_;
     std::uint64_t playsRecorded_ = 0;
+    ServiceLink link_;
 };
 
 }  // namespace th

@@ -42,6 +42,8 @@ std::uint32_t Layers::mask(std::initializer_list<std::string_view> names) {
     return m;
 }
 
+Node::Node(World& w, std::string name) : world_(&w), name_(std::move(name)) { enlist(w.objects_); }
+
 Node::~Node() = default;
 
 void Node::setActive(bool on) {
@@ -87,6 +89,7 @@ void Node::hideComponents() {
 void Node::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->node_ = this;
+    raw->enlist(world_->objects_);
     components_.push_back(std::move(c));
     if (shown_) {
         raw->awoken_ = true;

@@ -139,7 +139,7 @@ public:
 private:
     friend class World;
     friend class Component;
-    explicit Node(World& w, std::string name) : world_(&w), name_(std::move(name)) {}
+    Node(World& w, std::string name);
     void attach(std::unique_ptr<Component> c);
     void markDirty();
     void refreshShown();

@@ -57,6 +57,39 @@ World::~World() {
     for (auto& r : routines_)
         if (r->h) r->h.destroy();
     routines_.clear();
+    while (!owned_.empty()) owned_.pop_back();  // the last made goes first
+    for (ServiceLink* link : links_) {
+        link->world_ = nullptr;
+        link->provided_.clear();
+    }
+}
+
+// ---- services ----
+
+void ServiceLink::bind(World& world) {
+    if (world_ == &world) return;
+    release();
+    world_ = &world;
+    world.links_.push_back(this);
+}
+
+void ServiceLink::onPhase(Phase p, std::function<void()> step) {
+    TH_ASSERT(world_, "a link provides a service before it adds steps");
+    if (world_)
+        world_->addPhaseHook(
+            p, [step = std::move(step)](World&) { step(); }, this);
+}
+
+void ServiceLink::release() {
+    if (!world_) return;
+    World& w = *world_;
+    for (const auto& [type, service] : provided_)
+        if (auto it = w.services_.find(type); it != w.services_.end() && it->second == service)
+            w.services_.erase(it);
+    provided_.clear();
+    w.removePhaseHooks(this);
+    std::erase(w.links_, this);
+    world_ = nullptr;
 }
 
 // ---- objects ----
@@ -128,6 +161,7 @@ std::unique_ptr<Node> World::cloneTree(const Node& src, RemapMap& map,
         }
         auto copy = c->type().create();
         copy->node_ = n.get();
+        copy->enlist(objects_);
         copy->enabled_ = c->enabled_;
         map[c.get()] = copy.get();
         comps.emplace_back(copy.get(), c.get());
@@ -316,9 +350,21 @@ void World::runUpdates(int hook) {
 
 // ---- frame ----
 
-void World::addPhaseHook(Phase p, PhaseHook hook) {
+void World::addPhaseHook(Phase p, PhaseHook hook, const void* owner) {
     TH_ASSERT(!runningHooks_, "no phase hook is added while the hooks run");
-    hooks_[int(p)].push_back(std::move(hook));
+    hooks_[int(p)].push_back({owner, std::move(hook)});
+}
+
+void World::removePhaseHooks(const void* owner) {
+    if (!owner) return;
+    for (auto& list : hooks_) {
+        if (runningHooks_) {  // the list is being walked: leave a hole, closed after the walk
+            for (auto& h : list)
+                if (h.owner == owner) h.removed = true, hookHoles_ = true;
+        } else {
+            std::erase_if(list, [owner](const HookEntry& h) { return h.owner == owner; });
+        }
+    }
 }
 
 void World::frame(double realDt) {
@@ -326,8 +372,16 @@ void World::frame(double realDt) {
     Within<bool> framing(inFrame_, true);
     if (!pendingScene_.empty()) performSceneLoad();
     auto runHooks = [&](Phase p) {
-        Within<bool> hooking(runningHooks_, true);
-        for (auto& h : hooks_[int(p)]) h(*this);
+        {
+            Within<bool> hooking(runningHooks_, true);
+            auto& list = hooks_[int(p)];
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (!list[i].removed) list[i].hook(*this);
+        }
+        if (hookHoles_) {
+            for (auto& list : hooks_) std::erase_if(list, [](const HookEntry& h) { return h.removed; });
+            hookHoles_ = false;
+        }
     };
     double dt = std::clamp(realDt, 0.0, time_.maximumDeltaTime);
     time_.frameCount++;

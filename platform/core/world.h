@@ -43,6 +43,34 @@ struct Time {
 
 enum class Phase { Input, Physics, Tweens, Late, Render, Count };
 
+class World;
+
+// A service's hold on one world: while it lasts, world.service<S>() finds what it provides and the
+// world runs its phase steps. It lets go when its owner destroys it, and simply comes undone when the
+// world goes first, so a service and its world may end in either order. Main thread only.
+class ServiceLink {
+public:
+    ServiceLink() = default;
+    ~ServiceLink() { release(); }
+    ServiceLink(const ServiceLink&) = delete;
+    ServiceLink& operator=(const ServiceLink&) = delete;
+
+    // Registers service as the world's S, replacing another; a link holds one world at a time.
+    template <class S>
+    void provide(World& world, S* service);
+    // Runs step in phase p of every frame of the linked world (provide first).
+    void onPhase(Phase p, std::function<void()> step);
+    // Takes the steps and the services that are still the world's out of it.
+    void release();
+    World* world() const { return world_; }
+
+private:
+    friend class World;
+    void bind(World& world);
+    World* world_ = nullptr;
+    std::vector<std::pair<std::type_index, void*>> provided_;
+};
+
 class World {
 public:
     World();
@@ -97,17 +125,35 @@ public:
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     using PhaseHook = std::function<void(World&)>;
-    void addPhaseHook(Phase p, PhaseHook hook);  // not while hooks run
+    // Runs hook in phase p of every frame, after the hooks added before it, until removePhaseHooks(owner);
+    // owner only names the hook (null: for the world's life). Not while hooks run.
+    void addPhaseHook(Phase p, PhaseHook hook, const void* owner = nullptr);
+    void removePhaseHooks(const void* owner);
 
-    // Engine services (physics world, renderer, input, store ...), one per type.
+    // Engine services (physics world, renderer, input, store, audio, fonts, adverts ...), one per type,
+    // each world its own. setService registers one the caller keeps alive for as long as the world may
+    // use it (a ServiceLink also lets go when either side goes first); null takes it out.
     template <class S>
     void setService(S* s) {
-        services_[typeid(S)] = s;
+        if (s)
+            services_[typeid(S)] = s;
+        else
+            services_.erase(typeid(S));
     }
     template <class S>
     S* service() const {
         auto it = services_.find(typeid(S));
         return it == services_.end() ? nullptr : static_cast<S*>(it->second);
+    }
+    // The world's S; when it has none, one made now and owned by the world, which destroys it after its
+    // objects. For per-world state that needs no setting up (fonts, a quiet advert network).
+    template <class S>
+    S& ensureService() {
+        if (S* s = service<S>()) return *s;
+        auto owned = std::make_shared<S>();
+        owned_.push_back(owned);
+        setService<S>(owned.get());
+        return *owned;
     }
 
     // Routines and delayed calls (components have the convenient forms).
@@ -128,7 +174,13 @@ public:
 private:
     friend class Node;
     friend class Component;
+    friend class ServiceLink;
     struct RoutineSlot;
+    struct HookEntry {
+        const void* owner = nullptr;
+        PhaseHook hook;
+        bool removed = false;  // while the hooks ran; the entry goes after them
+    };
     struct DelayedCall;
 
     Node* adoptRoot(std::unique_ptr<Node> n, bool keep);
@@ -149,6 +201,7 @@ private:
     void performSceneLoad();
     void stopRoutinesIn(const Node& subtree);
 
+    ObjectTable objects_;                         // first: it goes after everything that is in it
     std::vector<std::unique_ptr<Node>> roots_;    // scene roots, then kept roots
     std::vector<std::unique_ptr<Node>> storage_;  // prefab storage, never shown
     // By frame hook (update, fixedUpdate, lateUpdate): the live components whose type has that hook,
@@ -163,8 +216,11 @@ private:
     std::size_t runningRoutine_ = SIZE_MAX;  // index being resumed
     std::uint64_t phaseTick_ = 0;            // increases at each routine phase
     std::vector<DelayedCall> delayed_;
-    std::vector<PhaseHook> hooks_[static_cast<int>(Phase::Count)];
+    std::vector<HookEntry> hooks_[static_cast<int>(Phase::Count)];
+    bool hookHoles_ = false;
     std::unordered_map<std::type_index, void*> services_;
+    std::vector<std::shared_ptr<void>> owned_;  // services made by ensureService, in making order
+    std::vector<ServiceLink*> links_;
     SceneLoader sceneLoader_;
     std::uint64_t scenesLoaded_ = 0;
     std::vector<std::string> buildScenes_;
@@ -177,5 +233,12 @@ private:
     bool runningHooks_ = false;
     mutable int walks_ = 0;  // forEachNode walks under way: the tree must keep its shape
 };
+
+template <class S>
+void ServiceLink::provide(World& world, S* service) {
+    bind(world);
+    world.setService<S>(service);
+    provided_.emplace_back(typeid(S), service);
+}
 
 }  // namespace th

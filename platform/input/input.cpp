@@ -27,18 +27,12 @@ bool Input::Caseless::operator()(std::string_view a, std::string_view b) const {
     return true;
 }
 
-Input::~Input() {
-    *hookSlot_ = nullptr;
-    if (world_ && world_->service<Input>() == this) world_->setService<Input>(nullptr);
-}
+Input::~Input() = default;
 
 void Input::install(World& world) {
-    world_ = &world;
-    world.setService<Input>(this);
-    auto slot = hookSlot_;
-    world.addPhaseHook(Phase::Input, [slot](World&) {
-        if (*slot) (*slot)->beginFrame();
-    });
+    link_.release();
+    link_.provide<Input>(world, this);
+    link_.onPhase(Phase::Input, [this] { beginFrame(); });
 }
 
 void Input::feedTouch(int fingerId, Touch::Phase phase, Vec2 position) {

@@ -2,7 +2,7 @@
 // Input devices: touches, mouse, keys by name, named axes, gamepad and the cursor lock.
 //
 // Front ends (the SDL window, the automation console) feed what happened at any time between frames;
-// beginFrame() (run by the world's Phase::Input hook once install() was called) turns it into the
+// beginFrame() (run by the world in Phase::Input once install() was called) turns it into the
 // state of the new frame. Each press and each release is seen in a frame of its own: when a key, a
 // button or a finger goes down and up again between the same two frames, the press shows in the next
 // frame and the release in the one after, so no tap is ever lost.
@@ -20,6 +20,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/ui_space.h"
+#include "platform/core/world.h"
 
 union SDL_Event;
 
@@ -52,7 +53,7 @@ public:
     static constexpr int kMousePointerId = -1;
 
     Input() = default;
-    ~Input();  // before its World
+    ~Input();  // before or after its World
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
@@ -195,8 +196,7 @@ private:
     std::unordered_map<std::string, ButtonState, Caseless, Caseless> keys_;
     mutable std::vector<std::string> unknownAxesLogged_;
     std::vector<std::int64_t> fingerSlots_;  // index = small id; a free slot holds kFreeSlot
-    World* world_ = nullptr;
-    std::shared_ptr<Input*> hookSlot_ = std::make_shared<Input*>(this);  // read by the phase hook
+    ServiceLink link_;                       // the world that steps it
     bool held_ = false;
     bool cursorLocked_ = false;
     bool cursorVisible_ = true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/world.h"
 
 namespace th {
 
@@ -136,7 +137,7 @@ private:
     physics_detail::Backend& backend() const { return *backend_; }
 
     std::unique_ptr<physics_detail::Backend> backend_;
-    std::shared_ptr<physics_detail::Backend*> hookToken_;  // the world's hooks hold copies
+    ServiceLink link_;  // the world's PhysicsWorld service and its steps
 };
 
 // Registers every physics component type for scene files.

@@ -4,25 +4,17 @@
 
 namespace th {
 
-PhysicsWorld::PhysicsWorld(World& world)
-    : backend_(std::make_unique<physics_detail::Backend>(world)),
-      hookToken_(std::make_shared<physics_detail::Backend*>(backend_.get())) {
-    world.addPhaseHook(Phase::Input, [t = hookToken_](World&) {
-        if (*t) (*t)->interpolateFrame();
-    });
-    world.addPhaseHook(Phase::Physics, [t = hookToken_](World&) {
-        if (*t) (*t)->fixedStep();
-    });
-    world.setService<PhysicsWorld>(this);
+PhysicsWorld::PhysicsWorld(World& world) : backend_(std::make_unique<physics_detail::Backend>(world)) {
+    link_.provide<PhysicsWorld>(world, this);
+    link_.onPhase(Phase::Input, [b = backend_.get()] { b->interpolateFrame(); });
+    link_.onPhase(Phase::Physics, [b = backend_.get()] { b->fixedStep(); });
     backend_->adoptLive();
 }
 
+// The link lets go of the world first (if it is still there); a world destroyed first has already let
+// its components leave.
 PhysicsWorld::~PhysicsWorld() {
-    *hookToken_ = nullptr;
-    // The world's hooks hold copies of the token for as long as the world exists: only then may we
-    // touch it. (A world destroyed first has already let its components leave.)
-    if (hookToken_.use_count() > 1 && backend_->world.service<PhysicsWorld>() == this)
-        backend_->world.setService<PhysicsWorld>(nullptr);
+    link_.release();
     backend_.reset();
 }
 

@@ -130,11 +130,8 @@ Renderer::Renderer(World& world, Display& display, RenderSettings settings)
     : world_(world), display_(display), settings_(settings) {
     backend_ = RenderBackend::create(display.isGles());
     if (!backend_) Log::error("renderer: cannot build its shaders; nothing will be drawn");
-    world_.setService<Renderer>(this);
-    hookSlot_ = std::make_shared<Renderer*>(this);
-    world_.addPhaseHook(Phase::Render, [slot = hookSlot_](World&) {
-        if (*slot) (*slot)->render();
-    });
+    link_.provide<Renderer>(world_, this);
+    link_.onPhase(Phase::Render, [this] { render(); });
     // Components that were already live before the renderer existed.
     world_.forEachNode([this](Node& n) {
         for (auto& c : n.components()) {
@@ -160,13 +157,11 @@ Renderer::Renderer(World& world, Display& display, RenderSettings settings)
 }
 
 Renderer::~Renderer() {
-    *hookSlot_ = nullptr;
     for (auto* c : cameras_) c->renderSlot_ = -1;
     for (auto* c : lights_) c->renderSlot_ = -1;
     for (auto* c : meshes_) c->renderSlot_ = -1;
     for (auto* c : particles_) c->renderSlot_ = -1;
     for (auto* c : lines_) c->renderSlot_ = -1;
-    if (world_.service<Renderer>() == this) world_.setService<Renderer>(nullptr);
 }
 
 void Renderer::add(Camera* c) { enlist(cameras_, c); }

@@ -12,6 +12,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/ui_space.h"
+#include "platform/core/world.h"
 #include "platform/render/image.h"
 #include "platform/render/mesh_data.h"
 
@@ -150,7 +151,7 @@ private:
     RenderSettings settings_;
     RenderStats stats_;
     std::unique_ptr<RenderBackend> backend_;
-    std::shared_ptr<Renderer*> hookSlot_;  // read by the render hook; cleared when this goes away
+    ServiceLink link_;  // the world's Renderer service and its render step
     const UiBatch* ui_ = nullptr;
     std::vector<DrawRecord>* record_ = nullptr;
 

@@ -60,11 +60,6 @@ AdNetwork::~AdNetwork() {
         if (auto ad = weak.lock()) ad->network_ = nullptr;
 }
 
-AdNetwork& AdNetwork::shared() {
-    static AdNetwork network;
-    return network;
-}
-
 void AdNetwork::configure(AdSettings settings) {
     settings_ = std::move(settings);
     rng_.seed(settings_.seed);

@@ -164,9 +164,6 @@ public:
     AdNetwork(const AdNetwork&) = delete;
     AdNetwork& operator=(const AdNetwork&) = delete;
 
-    // The process-wide network that the app advances and the game's advert code uses.
-    static AdNetwork& shared();
-
     // New settings apply to later loads and shows; the fill draws restart from the new seed.
     void configure(AdSettings settings);
     const AdSettings& settings() const { return settings_; }

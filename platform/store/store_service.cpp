@@ -2,21 +2,24 @@
 
 namespace th {
 namespace {
-// Marks a world whose frame already ticks its store: phase hooks cannot be removed, so the hook is
-// added once and looks the store up each frame.
-struct StoreTickHook {};
-StoreTickHook tickHookMarker;
+// Names the store's tick among the world's phase hooks (a store moves, so it cannot own a link).
+constexpr char kStoreTick = 0;
 }  // namespace
 
 void installStore(World& world, Store& store) {
     world.setService<Store>(&store);
-    if (world.service<StoreTickHook>()) return;
-    world.setService<StoreTickHook>(&tickHookMarker);
-    world.addPhaseHook(Phase::Late, [](World& w) {
-        if (Store* s = w.service<Store>()) s->tick(w.time().unscaledTime);
-    });
+    world.removePhaseHooks(&kStoreTick);
+    world.addPhaseHook(
+        Phase::Late,
+        [](World& w) {
+            if (Store* s = w.service<Store>()) s->tick(w.time().unscaledTime);
+        },
+        &kStoreTick);
 }
 
-void uninstallStore(World& world) { world.setService<Store>(nullptr); }
+void uninstallStore(World& world) {
+    world.setService<Store>(nullptr);
+    world.removePhaseHooks(&kStoreTick);
+}
 
 }  // namespace th

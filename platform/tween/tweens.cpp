@@ -13,11 +13,6 @@ constexpr double kTimeEpsilon = 1e-9;  // sums of frame times land a hair short 
 constexpr int kMaxRounds = 64;         // chains of instant tweens made by completion calls, per frame
 constexpr std::uint8_t kAllAxes = 7;
 
-// Marks a world that already has the tween phase hook: hooks cannot be removed, so it is added once
-// and looks the current service up each frame.
-struct TweenPhaseHook {};
-TweenPhaseHook phaseHookMarker;
-
 float wrap180(float d) { return d - 360.0f * std::round(d / 360.0f); }
 
 bool driven(std::uint8_t axes, int i) { return (axes >> i) & 1; }
@@ -80,8 +75,9 @@ float easeValue(Ease e, float t) {
 
 struct Tweens::Slot {
     std::uint32_t gen = 1;
-    std::uint32_t nodeSlot = 0;
+    std::uint32_t nodeSlot = 0;  // in the world's object table
     std::uint32_t nodeGen = 0;
+    std::uint32_t nodeHandle = 0;
     State state = State::Free;
     TweenKind kind = TweenKind::Move;
     Space space = Space::World;
@@ -168,18 +164,11 @@ Tweens::Tweens(World& world) : world_(world) {
     slots_.reserve(256);
     completions_.reserve(256);
     active_.reserve(256);
-    world_.setService<Tweens>(this);
-    if (!world_.service<TweenPhaseHook>()) {
-        world_.setService<TweenPhaseHook>(&phaseHookMarker);
-        world_.addPhaseHook(Phase::Tweens, [](World& w) {
-            if (Tweens* t = w.service<Tweens>()) t->advance();
-        });
-    }
+    link_.provide<Tweens>(world_, this);
+    link_.onPhase(Phase::Tweens, [this] { advance(); });
 }
 
-Tweens::~Tweens() {
-    if (world_.service<Tweens>() == this) world_.setService<Tweens>(nullptr);
-}
+Tweens::~Tweens() = default;
 
 TweenBuilder Tweens::move(Node* node, Vec3 target, double seconds) {
     return make(TweenKind::Move, node, target, seconds);
@@ -213,6 +202,7 @@ TweenBuilder Tweens::make(TweenKind kind, Node* node, Vec3 target, double second
     s.kind = kind;
     s.nodeSlot = node->slot();
     s.nodeGen = node->generation();
+    s.nodeHandle = node->handleSlot();
     s.target = target;
     s.duration = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
     s.madeFrame = world_.time().frameCount;
@@ -336,7 +326,7 @@ void Tweens::advance() {
 void Tweens::step(std::uint32_t index, double frameDt, double realDt, std::uint64_t frame) {
     Slot& s = slots_[index];
     if (s.state != State::Live) return;
-    auto* node = static_cast<Node*>(Object::lookup(s.nodeSlot, s.nodeGen));
+    auto* node = static_cast<Node*>(Object::lookup(s.nodeHandle, s.nodeGen));
     if (!node) {
         kill(index);
         return;

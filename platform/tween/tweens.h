@@ -138,6 +138,7 @@ private:
     void forEachOf(const Node* node, Fn&& fn);
 
     World& world_;
+    ServiceLink link_;
     std::vector<Slot> slots_;
     std::vector<Completion> completions_;  // parallel to slots_
     std::vector<std::uint32_t> active_;    // live and dead slots in the order they were made

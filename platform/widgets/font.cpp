@@ -147,11 +147,6 @@ FontLibrary::~FontLibrary() {
     for (auto& [key, p] : pending_) p.font.wait();
 }
 
-FontLibrary& FontLibrary::shared() {
-    static FontLibrary lib;
-    return lib;
-}
-
 void FontLibrary::setSearchDirs(std::vector<std::filesystem::path> dirs) {
     dirs_ = std::move(dirs);
     faceFiles_.clear();

@@ -46,10 +46,10 @@ std::unique_ptr<BakedFont> bakeFont(const std::filesystem::path& file, float pix
 // Faces by name: "DejaVuSans", "DejaVuSans-Bold", "Comfortaa" and any "<name>.ttf" or
 // "<name>-Regular.ttf" in the search folders. Bold asks for "<name>-Bold" first. A missing face falls back
 // to "DejaVuSans" with one log line; if that is missing too, text is not drawn.
+// Each world has its own, as world.ensureService<FontLibrary>() (its UI scale is the world's screen);
+// baked fonts are read-only and live as long as their library.
 class FontLibrary {
 public:
-    static FontLibrary& shared();  // the process's cache; fonts are read-only once baked
-
     // The face baked at the smallest bake size that is at least fontSize x pixelScale (else the largest).
     // With background bakes on, a size not baked yet of a face baked at another size is baked on a
     // worker thread and the nearest baked size stands in until it lands (generation() then moves on).

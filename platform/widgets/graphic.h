@@ -98,6 +98,7 @@ private:
     // The layout is kept while what it was made from stays the same (fields may also be written by
     // reflection, so the inputs are compared rather than flagged).
     const BakedFont* baked_ = nullptr;
+    const FontLibrary* bakedLibrary_ = nullptr;  // baked_ belongs to it
     std::string bakedFace_;
     bool bakedBold_ = false;
     float bakedSize_ = -1;

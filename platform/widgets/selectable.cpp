@@ -1,5 +1,7 @@
 #include "platform/widgets/selectable.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/widgets/graphic.h"
@@ -141,11 +143,17 @@ TH_DEFINE_TYPE(Button) { t.field("onClick", &Button::onClick).method("click", &B
 
 void Button::click() {
     if (!interactable_ || !isActiveAndEnabled()) return;
-    // A call may add listeners or bindings; those take part from the next click on.
-    std::size_t bindings = onClick.size(), listeners = listeners_.size();
+    // A call may add listeners or bindings; those take part from the next click on. One it removes is
+    // not called.
+    std::size_t bindings = onClick.size();
+    const ListenerId last = lastListener_;
     for (std::size_t i = 0; i < bindings && i < onClick.size(); ++i) invokeBinding(onClick[i]);
-    for (std::size_t i = 0; i < listeners && i < listeners_.size(); ++i) {
-        auto fn = listeners_[i];  // a listener may clear the list while it runs
+    for (ListenerId next = 0;;) {
+        auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                               [&](const auto& l) { return l.first > next && l.first <= last; });
+        if (it == listeners_.end()) break;
+        next = it->first;
+        auto fn = it->second;  // a listener may clear the list while it runs
         if (fn) fn();
     }
 }

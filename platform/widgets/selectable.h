@@ -1,7 +1,9 @@
 #pragma once
 // Controls that take a press: buttons and toggles, with their bindings to methods of scene objects.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/node.h"
@@ -62,7 +64,15 @@ class Button : public Selectable {
 public:
     std::vector<CallBinding> onClick;  // run in order on each click, before the code listeners
 
-    void addListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+    using ListenerId = std::uint64_t;
+    // A listener whose owner may go before the button removes itself with the id when it goes.
+    ListenerId addListener(std::function<void()> fn) {
+        listeners_.emplace_back(++lastListener_, std::move(fn));
+        return lastListener_;
+    }
+    void removeListener(ListenerId id) {
+        std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+    }
     void removeAllListeners() { listeners_.clear(); }
     // What a click does: the bindings, then the listeners. Nothing while not interactable or not shown.
     void click();
@@ -71,7 +81,30 @@ public:
     std::string validate() const override;
 
 private:
-    std::vector<std::function<void()>> listeners_;
+    std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+    ListenerId lastListener_ = 0;
+};
+
+// Listeners an owner that is not a component (a dialog presenter, an overlay) puts on buttons that may
+// outlive it: they are taken off when it goes, so no click ever reaches it afterwards.
+class ButtonListeners {
+public:
+    ButtonListeners() = default;
+    ~ButtonListeners() { clear(); }
+    ButtonListeners(const ButtonListeners&) = delete;
+    ButtonListeners& operator=(const ButtonListeners&) = delete;
+
+    void add(Button& button, std::function<void()> fn) {
+        added_.emplace_back(&button, button.addListener(std::move(fn)));
+    }
+    void clear() {
+        for (auto& [button, id] : added_)
+            if (Button* b = button.get()) b->removeListener(id);
+        added_.clear();
+    }
+
+private:
+    std::vector<std::pair<Ref<Button>, Button::ListenerId>> added_;
 };
 
 // A check box: a press flips isOn; the graphic is shown exactly while it is on. The value-changed

@@ -14,31 +14,25 @@
 
 namespace th {
 
-UiSystem::UiSystem() : hookSlot_(std::make_shared<UiSystem*>(this)), events_(*this) {}
+UiSystem::UiSystem() : events_(*this) {}
 
 UiSystem::~UiSystem() {
-    *hookSlot_ = nullptr;
-    if (!world_) return;
-    if (world_->service<UiSystem>() == this) world_->setService<UiSystem>(nullptr);
-    if (world_->service<EventSystem>() == &events_) world_->setService<EventSystem>(nullptr);
-    if (auto* r = world_->service<Renderer>()) r->setUiBatch(nullptr);
+    if (World* w = link_.world())
+        if (auto* r = w->service<Renderer>()) r->setUiBatch(nullptr);
 }
 
 void UiSystem::install(World& world) {
-    world_ = &world;
-    world.setService<UiSystem>(this);
-    world.setService<EventSystem>(&events_);
-    auto slot = hookSlot_;
-    world.addPhaseHook(Phase::Input, [slot](World& w) {
-        if (!*slot) return;
-        (*slot)->placeAnchors();  // a new screen takes effect before this frame's touches are routed
-        (*slot)->routeInput(w);
+    link_.release();
+    link_.provide<UiSystem>(world, this);
+    link_.provide<EventSystem>(world, &events_);
+    link_.onPhase(Phase::Input, [this] {
+        placeAnchors();  // a new screen takes effect before this frame's touches are routed
+        routeInput(*link_.world());
     });
-    world.addPhaseHook(Phase::Late, [slot](World&) {
-        if (!*slot) return;
-        (*slot)->placeAnchors();
-        (*slot)->layout();
-        (*slot)->fillBatch();
+    link_.onPhase(Phase::Late, [this] {
+        placeAnchors();
+        layout();
+        fillBatch();
     });
     world.forEachNode([this](Node& n) {
         for (const auto& c : n.components())
@@ -49,7 +43,7 @@ void UiSystem::install(World& world) {
 }
 
 UiSpace UiSystem::space() const {
-    const Screen* screen = world_ ? world_->service<Screen>() : nullptr;
+    const Screen* screen = link_.world() ? link_.world()->service<Screen>() : nullptr;
     return screen ? screen->space() : UiSpace{};
 }
 
@@ -142,14 +136,17 @@ void UiSystem::layout() {
 
 void UiSystem::fillBatch() {
     batch_.clear();
-    Renderer* renderer = world_ ? world_->service<Renderer>() : nullptr;
-    FontLibrary& fonts = FontLibrary::shared();
-    if (renderer) fonts.setPixelScale(renderer->uiScale());  // bake text for the screen
-    // A scene's first frame shows every text as it will stay; after it, a new size of a face is baked
-    // in the background while the nearest baked one stands in, so no frame waits for it.
-    const std::uint64_t scenes = world_ ? world_->scenesLoaded() : 0;
-    fonts.setBakeInBackground(scenes == scenesAtLastBatch_);
-    scenesAtLastBatch_ = scenes;
+    World* world = link_.world();
+    Renderer* renderer = world ? world->service<Renderer>() : nullptr;
+    if (world) {
+        FontLibrary& fonts = world->ensureService<FontLibrary>();
+        if (renderer) fonts.setPixelScale(renderer->uiScale());  // text for the screen
+        // A scene's first frame shows every text as it will stay; after it, a new size of a face is
+        // baked in the background while the nearest baked one stands in, so no frame waits for it.
+        const std::uint64_t scenes = world->scenesLoaded();
+        fonts.setBakeInBackground(scenes == scenesAtLastBatch_);
+        scenesAtLastBatch_ = scenes;
+    }
     auto draw = [this](Node& n, const Clip& clip) {
         UiDrawTarget target{batch_, clip.on ? clip.rect : Rect{}};
         for (const auto& c : n.components())

@@ -4,7 +4,7 @@
 // (Phase::Late). When a Renderer service exists it is handed the batch each frame, and text is baked
 // for the renderer's UI scale.
 //
-// Destroy it before its World; it takes its batch back from the renderer when it goes.
+// It may end before or after its World; it takes its batch back from the renderer when it goes first.
 #include <memory>
 #include <vector>
 
@@ -27,7 +27,7 @@ public:
     UiSystem(const UiSystem&) = delete;
     UiSystem& operator=(const UiSystem&) = delete;
 
-    // Registers the UiSystem and EventSystem services and the two phase hooks; takes in the canvases
+    // Registers the UiSystem and EventSystem services and the two phase steps; takes in the canvases
     // already in the world.
     void install(World& world);
 
@@ -57,8 +57,7 @@ private:
     UiSpace space() const;
     void routeInput(World& w);
 
-    World* world_ = nullptr;
-    std::shared_ptr<UiSystem*> hookSlot_;  // read by the phase hooks; cleared when this goes away
+    ServiceLink link_;  // the world that steps it
     EventSystem events_;
     UiBatch batch_;
     std::uint64_t scenesAtLastBatch_ = 0;

@@ -226,6 +226,21 @@ TEST_F(AdsTest, AdvertCallsReachTheObjectNamedAdsOrSayItIsMissing) {
     EXPECT_EQ(w.network.fullScreen().kind, th::AdKind::RewardedVideo);
 }
 
+// The adverts of one world never reach another: a world given no network makes a quiet one of its own.
+TEST_F(AdsTest, EachWorldHasItsOwnNetwork) {
+    AdWorld given(fills(1, 1, 1));
+    EXPECT_EQ(&adNetworkOf(given.world), &given.network);
+    th::World a, b;
+    th::AdNetwork& own = adNetworkOf(a);
+    EXPECT_EQ(&adNetworkOf(a), &own);
+    EXPECT_NE(&adNetworkOf(b), &own);
+    EXPECT_NE(&own, &given.network);
+    auto banner = own.createBanner("unit", th::AdSize::banner(), th::AdPosition::Top);
+    banner->load({});
+    own.update(5);
+    EXPECT_TRUE(adNetworkOf(b).visibleBanners().empty());
+}
+
 // The real template and creator fields, through the scene loader, across a reload of the scene.
 TEST_F(AdsTest, TheAdvertObjectFromTheContentTemplateIsMadeOncePerRunAndSurvivesReloads) {
     th::AdSettings units;

@@ -45,6 +45,7 @@ struct ControllerFixture : ::testing::Test {
 
     ControllerFixture() {
         th::installStore(world, store);
+        audio.install(world);
         input.install(world);
         ui.install(world);
     }

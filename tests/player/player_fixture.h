@@ -63,6 +63,7 @@ protected:
 
         world.time().fixedDeltaTime = kStep;
         th::installStore(world, store);
+        audio.install(world);
         input.install(world);
         ui.install(world);
         buildFloor();

@@ -114,5 +114,33 @@ TEST_F(ScreenshotShareTest, TheDialogShowsTheShareAndCopiesOrOpensThePicture) {
     th::ShareSheet::setPresenter(nullptr);
 }
 
+// The dialog is a root kept across loads, so its buttons outlive the presenter that made them; a click
+// then reaches nothing.
+TEST_F(ScreenshotShareTest, TheDialogsButtonsDoNothingOnceThePresenterIsGone) {
+    th::test::ScopedEnv pictures("XDG_PICTURES_DIR", (data / "Pictures").c_str());
+    th::World world;
+    game::Test* share = addShare(world);
+    auto dialog = std::make_shared<ShareDialogPresenter>(world);
+    th::ShareSheet::setPresenter(dialog);
+    share->ShareScreenshotWithText(th::Texture::fromImage(solidImage(8, 4, 250, 120, 0)).get());
+    ASSERT_TRUE(dialog->isOpen());
+    const th::Ref<th::Node> root = dialog->dialog();
+    const th::Ref<th::Button> copy = dialog->copyButton()->getComponent<th::Button>();
+    const th::Ref<th::Button> open = dialog->openButton()->getComponent<th::Button>();
+    const th::Ref<th::Button> close = dialog->closeButton()->getComponent<th::Button>();
+    th::ShareSheet::setPresenter(nullptr);
+    dialog.reset();
+    world.frame(kFrame);
+
+    th::UrlOpener::clearRecord();
+    for (const auto& b : {copy, open, close}) {
+        ASSERT_TRUE(b);
+        b->click();
+    }
+    EXPECT_TRUE(root->activeSelf());
+    EXPECT_FALSE(std::filesystem::exists(data / "Pictures/screenshot.png"));
+    EXPECT_TRUE(th::UrlOpener::opened().empty());
+}
+
 }  // namespace
 }  // namespace game::test

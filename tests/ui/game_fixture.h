@@ -41,7 +41,8 @@ inline const char* const kHouseNames[] = {"My House", "House 1", "House 2"};
 
 // One world with its services and the scene objects the tests look at.
 struct GameScene {
-    explicit GameScene(th::Store& store) {
+    GameScene(th::Store& store, th::AudioSystem& audio) {
+        audio.install(world);
         th::installStore(world, store);
         input.install(world);
         ui.install(world);
@@ -309,7 +310,7 @@ protected:
     // Builds the scene and runs the frame in which the controller starts.
     void launch() {
         scene.reset();
-        scene = std::make_unique<GameScene>(store);
+        scene = std::make_unique<GameScene>(store, audio);
         frame();
     }
     // Quits and starts the app again: a new scene over the same save store.

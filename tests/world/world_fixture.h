@@ -76,6 +76,7 @@ protected:
 
     WorldTest() {
         th::installStore(w, store);
+        audio.install(w);
         input.install(w);
         ui.install(w);
         game::setLookRotation({0, 0});

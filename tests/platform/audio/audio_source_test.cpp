@@ -23,6 +23,7 @@ protected:
         test::writeWav(dir / "content/resources/Sounds/Pick.wav", 0.05);
         test::writeWav(dir / "content/resources/Music/Theme.wav", 1.0);
         Resources::setRoots({dir / "content"});
+        audio.install(world);
     }
     void TearDown() override { Resources::setRoots({}); }
 
@@ -113,6 +114,37 @@ TEST_F(AudioSourceTest, DestroyedSourceFallsSilent) {
     world.destroy(s->node());
     world.frame(kDt);
     EXPECT_EQ(audio.soundCount(voice), 0u);
+}
+
+// Two worlds in one process: each source plays through its own world's system and no other. The
+// fixture's system holds the output device, so the second one records what it would play, unheard.
+TEST_F(AudioSourceTest, EachWorldPlaysThroughItsOwnSystem) {
+    World other;
+    AudioSystem otherAudio;
+    otherAudio.install(other);
+    EXPECT_FALSE(otherAudio.audible());
+    Node* n = other.createNode("Radio");
+    auto* radio = n->addComponent<AudioSource>();
+    radio->clip = std::string("Sounds/Pick");
+    radio->playOnAwake = false;
+    auto* here = addSource("Speaker", "Sounds/Click");
+
+    radio->play();
+    here->play();
+    ASSERT_EQ(otherAudio.plays().size(), 1u);
+    EXPECT_EQ(otherAudio.plays()[0].source, "Radio");
+    EXPECT_FALSE(otherAudio.plays()[0].mixed);
+    ASSERT_EQ(audio.plays().size(), 1u);
+    EXPECT_EQ(audio.plays()[0].source, "Speaker");
+    EXPECT_TRUE(here->isPlaying());
+    EXPECT_FALSE(radio->isPlaying());
+
+    World silent;  // a world with no system plays and records nothing
+    auto* mute = silent.createNode("Mute")->addComponent<AudioSource>();
+    mute->clip = std::string("Sounds/Click");
+    mute->play();
+    EXPECT_EQ(audio.plays().size(), 1u);
+    EXPECT_EQ(otherAudio.plays().size(), 1u);
 }
 
 }  // namespace

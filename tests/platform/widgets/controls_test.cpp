@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 
 #include "platform/core/log.h"
 #include "ui_fixture.h"
@@ -42,6 +43,32 @@ TEST_F(UiFixture, AButtonClickRunsItsBindingsThenItsListenersAndTintsWhilePresse
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(node->getComponent<UiImage>()->tint(), button->disabledColor);
 }
+
+// Listeners put on by an owner that goes first are taken off with it; one taken off by an earlier
+// listener of the same click is not called.
+TEST_F(UiFixture, ListenersGoWithTheirOwner) {
+    auto* button = box("Button", {200, 200}, {100, 100})->addComponent<Button>();
+    auto owner = std::make_unique<ButtonListeners>();
+    Button::ListenerId second = 0;
+    button->addListener([&] {
+        events.push_back("first");
+        button->removeListener(second);
+    });
+    second = button->addListener([&] { events.push_back("second"); });
+    owner->add(*button, [&] { events.push_back("owned"); });
+    button->click();
+    EXPECT_EQ(events, (Events{"first", "owned"}));
+
+    events.clear();
+    owner.reset();
+    button->click();
+    EXPECT_EQ(events, (Events{"first"}));
+
+    ButtonListeners outlivesItsButton;
+    outlivesItsButton.add(*button, [] {});
+    world.destroy(button->node());
+    world.frame(0.02);
+}  // and lets go of a button that is already gone
 
 TEST_F(UiFixture, BindingsThatDoNotResolveAreLoadErrors) {
     Node* ctrl = world.createNode("Controller");

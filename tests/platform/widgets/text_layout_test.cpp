@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 #include "platform/widgets/font.h"
+#include "platform/widgets/graphic.h"
 
 namespace th {
 namespace {
@@ -185,6 +187,30 @@ TEST(Fonts, TheGameFacesAreFoundBakedAndFallBack) {
 
     lib.setSearchDirs({"/nonexistent"});
     EXPECT_EQ(lib.get("DejaVuSans", false, 20), nullptr);  // no text, no crash
+}
+
+// Each world bakes for its own screen: a large UI scale in one world leaves another's text alone.
+TEST(Fonts, EachWorldHasItsOwnLibrary) {
+    World big, small;
+    big.ensureService<FontLibrary>().setPixelScale(4);
+    EXPECT_EQ(small.ensureService<FontLibrary>().pixelScale(), 1);
+    auto label = [](World& w) {
+        auto* t = w.createNode("Label")->addComponent<Text>();
+        t->setText("A");
+        t->setFontSize(20);
+        return t;
+    };
+    Text* a = label(big);
+    Text* b = label(small);
+    ASSERT_TRUE(a->layout() && b->layout());
+    ASSERT_EQ(a->layout()->quads.size(), 1u);
+    ASSERT_EQ(b->layout()->quads.size(), 1u);
+    const BakedFont* large = big.ensureService<FontLibrary>().get("DejaVuSans", false, 20);
+    const BakedFont* plain = small.ensureService<FontLibrary>().get("DejaVuSans", false, 20);
+    EXPECT_EQ(large->pixelSize, 96);
+    EXPECT_EQ(plain->pixelSize, 24);
+    EXPECT_EQ(a->layout()->quads[0].uvMin, large->glyph('A').uvMin);
+    EXPECT_EQ(b->layout()->quads[0].uvMin, plain->glyph('A').uvMin);
 }
 
 }  // namespace
