@@ -276,7 +276,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
     for (int i = 0; i < 60; ++i) walk(), play->step();
     th::Vec3 last = fpc->node()->position();
     double walked = 0, draws = 0, triangles = 0, shadowRedraws = 0, stillRedraws = 0, movingCasters = 0,
-           texelsCopied = 0;
+           texelsCopied = 0, texelsRedrawn = 0;
     th::Renderer* renderer = render ? play->app().world().service<th::Renderer>() : nullptr;
     // With rendering, each game frame is followed by its floor: the same meshes drawn bare, timed the
     // same way, so both see the same machine load.
@@ -289,7 +289,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
         floor = std::make_unique<bench::FloorPass>();
         renderer->recordDraws(&records);
     }
-    std::vector<double> cpu, mainThread, wall, floorCpu, floorWall;
+    std::vector<double> cpu, mainThread, wall, floorCpu, floorMainThread, floorWall;
     for (auto _ : state) {
         walk();
         double c0 = bench::processCpuMs(), t0 = bench::threadCpuMs(), w0 = bench::wallMs();
@@ -303,9 +303,10 @@ void frameWhileWalking(benchmark::State& state, bool render) {
             glm::ivec2 size = d.drawableSize();
             th::Camera& cam = *renderer->mainCamera();
             th::Mat4 viewProj = cam.projectionMatrix(float(size.x) / float(size.y)) * cam.viewMatrix();
-            double fc = bench::processCpuMs(), fw = bench::wallMs();
+            double fc = bench::processCpuMs(), ft = bench::threadCpuMs(), fw = bench::wallMs();
             floor->draw(records, viewProj, d.framebuffer(), size);
             floorCpu.push_back(bench::processCpuMs() - fc);
+            floorMainThread.push_back(bench::threadCpuMs() - ft);
             floorWall.push_back(bench::wallMs() - fw);
         }
         th::Vec3 now = fpc->node()->position();
@@ -316,6 +317,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
             draws += rs.drawCalls, triangles += rs.triangles, shadowRedraws += rs.shadowMapRendered;
             stillRedraws += rs.stillShadowsRendered, movingCasters += rs.movingCasters;
             texelsCopied += rs.shadowTexelsCopied;
+            texelsRedrawn += rs.stillTexelsRedrawn;
         }
     }
     state.SetLabel(play->controller().HouseName);
@@ -333,6 +335,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
         bench::Spread fc = bench::spread(floorCpu), fw = bench::spread(floorWall);
         state.counters["floor_cpu_median_ms"] = fc.median;
         state.counters["floor_cpu_p99_ms"] = fc.p99;
+        state.counters["floor_main_thread_median_ms"] = bench::spread(floorMainThread).median;
         state.counters["floor_wall_median_ms"] = fw.median;
         state.counters["floor_wall_p99_ms"] = fw.p99;
         state.counters["floor_meshes"] = double(records.size());
@@ -343,6 +346,7 @@ void frameWhileWalking(benchmark::State& state, bool render) {
         state.counters["still_shadow_redraws"] = stillRedraws / n;
         state.counters["moving_casters"] = movingCasters / n;
         state.counters["shadow_texels_copied"] = texelsCopied / n;
+        state.counters["still_texels_redrawn"] = texelsRedrawn / n;
     }
 }
 void BM_FrameHeadless(benchmark::State& state) { frameWhileWalking(state, false); }

@@ -45,7 +45,7 @@ private:
     std::uint64_t cachedPose_ = ~0ull;
     std::uint64_t modelVersion_ = 0;  // counts real changes of the model matrix or mesh
     std::uint64_t movedFrame_ = 0;    // the renderer's frame count when the pose last changed
-    glm::ivec4 shadowRect_{0};        // shadow-map texels it covered when last drawn as a moving caster
+    glm::ivec4 shadowRect_{0};        // texels of the light's view it covered when last drawn moving
     Mat4 model_{1.0f};
     Vec4 normalCols_[3];
     Vec3 centre_{0.0f};

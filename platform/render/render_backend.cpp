@@ -17,8 +17,8 @@ namespace th {
 struct RenderBackend::Program {
     const char* vertex = nullptr;
     const char* fragment = nullptr;
-    const char* defines = "";
-    const char* label = "";
+    std::string defines;
+    std::string label;
     bool usesScene = true;
     bool failed = false;  // logged once; its draws are skipped
     GLuint id = 0;
@@ -61,8 +61,9 @@ std::string header(bool gles, const char* defines) {
 
 bool RenderBackend::build(Program& p) {
     if (p.id || p.failed) return p.id != 0;
-    GLuint v = compileStage(GL_VERTEX_SHADER, header(gles_, p.defines) + p.vertex, p.label);
-    GLuint f = compileStage(GL_FRAGMENT_SHADER, header(gles_, p.defines) + p.fragment, p.label);
+    GLuint v = compileStage(GL_VERTEX_SHADER, header(gles_, p.defines.c_str()) + p.vertex, p.label.c_str());
+    GLuint f =
+        compileStage(GL_FRAGMENT_SHADER, header(gles_, p.defines.c_str()) + p.fragment, p.label.c_str());
     if (!v || !f) {
         if (v) glDeleteShader(v);
         if (f) glDeleteShader(f);
@@ -118,17 +119,21 @@ std::unique_ptr<RenderBackend> RenderBackend::create(bool gles) {
 
 bool RenderBackend::init(bool gles) {
     gles_ = gles;
-    auto recipe = [](const char* vs, const char* fs, const char* defines, const char* label) {
+    auto recipe = [](const char* vs, const char* fs, std::string defines, std::string label) {
         auto p = std::make_unique<Program>();
-        p->vertex = vs, p->fragment = fs, p->defines = defines, p->label = label;
+        p->vertex = vs, p->fragment = fs, p->defines = std::move(defines), p->label = std::move(label);
         return p;
     };
-    const char* variants[4] = {"", "#define MAIN_TEX 1\n", "#define BUMP_MAP 1\n",
-                               "#define MAIN_TEX 1\n#define BUMP_MAP 1\n"};
-    const char* labels[4] = {"lit", "lit+texture", "lit+normal map", "lit+texture+normal map"};
-    for (int i = 0; i < 4; ++i)
-        lit_[i] = recipe(shaders::kLitVertex, shaders::kLitFragment, variants[i], labels[i]);
-    highlight_ = recipe(shaders::kLitVertex, shaders::kHighlightFragment, "", "highlight");
+    for (int v = 0; v < kLitVariants; ++v) {
+        std::string defines, label = "lit";
+        if (v & MainTex) defines += "#define MAIN_TEX 1\n", label += "+texture";
+        if (v & BumpMap) defines += "#define BUMP_MAP 1\n", label += "+normal map";
+        if (v & Specular) defines += "#define SPECULAR 1\n", label += "+specular";
+        if (v & FlatFaces) defines += "#define FLAT_FACES 1\n", label += " (flat faces)";
+        lit_[v] = recipe(shaders::kLitVertex, shaders::kLitFragment, std::move(defines), std::move(label));
+    }
+    highlight_ =
+        recipe(shaders::kLitVertex, shaders::kHighlightFragment, "#define HIGHLIGHT 1\n", "highlight");
     depth_ = recipe(shaders::kDepthVertex, shaders::kDepthFragment, "", "depth");
     particle_ = recipe(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles");
     line_ = recipe(shaders::kLineVertex, shaders::kLineFragment, "", "lines");
@@ -520,7 +525,7 @@ void RenderBackend::pointInstances(unsigned vao, const Stream& stream, int vec4s
 
 void RenderBackend::drawMeshes(int firstInstance, int count, MeshKind mesh, int variant, unsigned mainTex,
                                unsigned bumpMap, bool mirrored) {
-    if (count <= 0 || !useProgram(*lit_[variant & 3])) return;
+    if (count <= 0 || !useProgram(*lit_[variant & (kLitVariants - 1)])) return;
     pointInstances(meshVao_, instanceStream_, shaders::kInstanceVec4s, firstInstance);
     if (variant & MainTex) bindTexture(0, mainTex);
     if (variant & BumpMap) bindTexture(1, bumpMap ? bumpMap : flatNormal_);
@@ -563,39 +568,58 @@ void RenderBackend::uploadCasters(const std::vector<Vec4>& models) {
     casterStream_.upload(GL_ARRAY_BUFFER, models.data(), models.size() * sizeof(Vec4));
 }
 
-void RenderBackend::beginShadow(ShadowMap map, int size, const Mat4& lightViewProj,
-                                const std::vector<glm::ivec4>& copyFromStatic) {
-    if (size != shadowSize_) {
-        for (int i = 0; i < 2; ++i) {
-            glBindTexture(GL_TEXTURE_2D, shadowTex_[i]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                         GL_UNSIGNED_INT, nullptr);
-            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[i]);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_[i], 0);
-            GLenum none = GL_NONE;
-            glDrawBuffers(1, &none);
-            glReadBuffer(GL_NONE);
-        }
-        shadowSize_ = size;
-        for (auto& b : boundTex_) b = ~0u;
+void RenderBackend::sizeShadows(int size) {
+    if (size == shadowSize_) return;
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, shadowTex_[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_[i], 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
     }
-    GLuint target = shadowFbo_[int(map)];
+    shadowSize_ = size;
+    for (auto& b : boundTex_) b = ~0u;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+void RenderBackend::copyShadow(ShadowMap from, ShadowMap to, std::span<const glm::ivec4> rects,
+                               glm::ivec2 offset) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, shadowFbo_[int(from)]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_[int(to)]);
+    glDisable(GL_SCISSOR_TEST);
+    const glm::ivec4 shift(offset, offset);
+    const glm::ivec4 lo(0), hi(shadowSize_);
+    for (const glm::ivec4& r : rects) {
+        // Where it lands, kept inside the map, and the texels that land there.
+        glm::ivec4 d = glm::clamp(r + shift, lo, hi);
+        glm::ivec4 s = d - shift;
+        if (d.x >= d.z || d.y >= d.w) continue;
+        glBlitFramebuffer(s.x, s.y, s.z, s.w, d.x, d.y, d.z, d.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+void RenderBackend::beginShadow(ShadowMap map, const Mat4& lightViewProj) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[int(map)]);
+    glViewport(0, 0, shadowSize_, shadowSize_);
     glDepthMask(GL_TRUE);
-    if (map == ShadowMap::Static) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glClear(GL_DEPTH_BUFFER_BIT);
-    } else {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, shadowFbo_[int(ShadowMap::Static)]);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-        for (const glm::ivec4& r : copyFromStatic)
-            glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-    }
-    glViewport(0, 0, size, size);
     glDisable(GL_CULL_FACE);  // thin planes and quads cast too
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     if (useProgram(*depth_)) glUniformMatrix4fv(depth_->viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+}
+
+void RenderBackend::clearShadow(const glm::ivec4* part) {
+    if (part) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(part->x, part->y, part->z - part->x, part->w - part->y);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void RenderBackend::drawCasters(int first, int count, MeshKind mesh) {
@@ -607,6 +631,7 @@ void RenderBackend::drawCasters(int first, int count, MeshKind mesh) {
 }
 
 void RenderBackend::endShadow() {
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);

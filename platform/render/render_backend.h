@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -53,7 +54,10 @@ public:
 
     // Meshes, instanced. The frame's instance data (shaders::kInstanceVec4s vectors each) is uploaded
     // once; each draw names a run of consecutive instances that share mesh, program and textures.
-    enum Variant : int { Plain = 0, MainTex = 1, BumpMap = 2 };
+    // Lit programs by what the material has (a main texture, a normal map, specular: smoothness)
+    // and whether the mesh is made of flat faces (Box, Plane, Quad).
+    enum Variant : int { Plain = 0, MainTex = 1, BumpMap = 2, Specular = 4, FlatFaces = 8 };
+    static constexpr int kLitVariants = 16;
     void uploadInstances(const std::vector<Vec4>& data);
     void beginOpaque();
     void beginBlended();
@@ -77,10 +81,17 @@ public:
     // caster; draws name runs of one mesh in it.
     enum class ShadowMap : int { Static = 0, Final = 1 };
     void uploadCasters(const std::vector<Vec4>& models);
-    // Binds the map: the Static one starts cleared, the Final one gets the Static one's texels in
-    // `copyFromStatic` (x0, y0, x1, y1 each) and keeps the rest.
-    void beginShadow(ShadowMap map, int size, const Mat4& lightViewProj,
-                     const std::vector<glm::ivec4>& copyFromStatic);
+    // Makes both maps this size (their texels undefined after a change).
+    void sizeShadows(int size);
+    // Copies the texels in `rects` (x0, y0, x1, y1 each) of one map to the other, each moved by
+    // `offset` (kept inside the map). Outside a beginShadow / endShadow pair.
+    void copyShadow(ShadowMap from, ShadowMap to, std::span<const glm::ivec4> rects,
+                    glm::ivec2 offset = {0, 0});
+    // Binds a map for drawing; its texels stay as they are until cleared.
+    void beginShadow(ShadowMap map, const Mat4& lightViewProj);
+    // Clears the whole bound map, or only `part` (null: all); until the next clear, draws land only
+    // in that part.
+    void clearShadow(const glm::ivec4* part);
     void drawCasters(int first, int count, MeshKind mesh);
     void endShadow();
 
@@ -141,7 +152,7 @@ private:
     static int uploadMipChain(const Image& level0);
 
     bool gles_ = false;
-    std::unique_ptr<Program> lit_[4];
+    std::unique_ptr<Program> lit_[kLitVariants];
     std::unique_ptr<Program> highlight_, depth_, particle_, line_, ui_;
     const Program* current_ = nullptr;
     SceneConstants scene_;

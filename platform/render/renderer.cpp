@@ -154,6 +154,9 @@ Renderer::Renderer(World& world, Display& display, RenderSettings settings)
     instanceData_.reserve(512 * shaders::kInstanceVec4s);
     casterData_.reserve(512 * shaders::kCasterVec4s);
     copyRects_.reserve(64);
+    stillParts_.reserve(64);
+    stillCasters_.reserve(512);
+    stillNext_.reserve(512);
 }
 
 Renderer::~Renderer() {
@@ -245,11 +248,15 @@ void Renderer::prepare(MeshRenderer& m) {
 }
 
 namespace {
+// What the lit program reads per instance, worked out once here rather than at every vertex: colours
+// in linear light (gamma 2), the specular power and scale from the smoothness.
 void appendInstance(std::vector<Vec4>& out, const Material& m, const Mat4& model, const Vec4 normalCols[3]) {
+    const float s = std::clamp(m.smoothness, 0.0f, 1.0f);
+    const float power = std::exp2(3.0f + 8.0f * s);
     out.insert(out.end(), {model[0], model[1], model[2], model[3], normalCols[0], normalCols[1],
-                           normalCols[2], Vec4(m.color.r, m.color.g, m.color.b, m.color.a),
-                           Vec4(m.tiling.x, m.tiling.y, std::clamp(m.smoothness, 0.0f, 1.0f), 0.0f),
-                           Vec4(m.emission.r, m.emission.g, m.emission.b, 0.0f)});
+                           normalCols[2], Vec4(linear(m.color), m.color.a),
+                           Vec4(m.tiling.x, m.tiling.y, power, s * s * (power + 8.0f) * 0.02f),
+                           Vec4(linear(m.emission), 0.0f)});
 }
 }  // namespace
 
@@ -281,6 +288,10 @@ void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
             item.bumpMap = backend_->texture(t->constImage());
             item.variant |= RenderBackend::BumpMap;
         }
+        if (mat.smoothness > 0) item.variant |= RenderBackend::Specular;
+        if (auto k = MeshKind(m->cachedKind_);
+            k == MeshKind::Box || k == MeshKind::Plane || k == MeshKind::Quad)
+            item.variant |= RenderBackend::FlatFaces;
         item.depth = glm::dot(m->centre_ - eye, eyeForward);
         if (blend) {
             blended_.push_back({item.depth, BlendItem::Mesh, int(blendMeshes_.size()), 1, {}});
@@ -342,33 +353,55 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
     Vec3 fwd = cam.node()->forward();
     Vec3 flat(fwd.x, 0, fwd.z);
     if (glm::dot(flat, flat) > 1e-6f) fwd = glm::normalize(flat);
-    // The shadowed region follows the view in steps of a quarter radius, so a walking player does not
-    // redraw the map every frame and its texels stay put in between.
-    Vec3 c = Vec3(lightView * Vec4(eye + fwd * (radius * 0.5f), 1));
+    // The shadowed square follows the view in steps of an eighth of its side across the light (a
+    // whole number of texels when the size is a multiple of 8) and of a quarter along it, so a
+    // walking player does not redraw the map every frame and its texels stay put in between. A step
+    // across moves what is kept and draws only the strip it uncovers.
+    Vec3 focus = Vec3(lightView * Vec4(eye + fwd * (radius * 0.5f), 1));
     const float cell = radius * 0.25f;
-    c = glm::floor(c / cell + 0.5f) * cell;
+    const glm::ivec2 step(glm::floor(Vec2(focus) / cell + 0.5f));
+    const Vec3 c(Vec2(step) * cell, std::floor(focus.z / (2 * cell) + 0.5f) * (2 * cell));
     const float depthRange = radius * 2;
     Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - depthRange,
                            -c.z + depthRange);
     Mat4 lvp = proj * lightView;
+    const float texelsPerUnit = float(size) / (2 * radius);
+    const bool texelSteps = size % 8 == 0;
+    // The map's corner in texels of the light's view.
+    const glm::ivec2 origin = texelSteps ? step * (size / 8) - size / 2
+                                         : glm::ivec2(glm::round((Vec2(c) - radius) * texelsPerUnit));
 
-    std::uint64_t region = 0xcbf29ce484222325ull;
-    region = mix(region, bits(c.x) | (bits(c.y) << 32));
-    region = mix(region, bits(c.z) | (std::uint64_t(size) << 32));
-    region = mix(region, bits(lr.x) | (bits(lr.y) << 32));
-    region = mix(region, bits(lr.z) | (bits(lr.w) << 32));
+    // What the kept map's texels depend on besides the casters; its place across the light apart.
+    std::uint64_t frame = 0xcbf29ce484222325ull;
+    frame = mix(frame, bits(c.z) | (std::uint64_t(size) << 32));
+    frame = mix(frame, bits(radius));
+    frame = mix(frame, bits(lr.x) | (bits(lr.y) << 32));
+    frame = mix(frame, bits(lr.z) | (bits(lr.w) << 32));
+    const std::uint64_t region =
+        mix(frame, std::uint64_t(std::uint32_t(origin.x)) | std::uint64_t(origin.y) << 32);
     // Casters that stood still for a while are kept in a map of their own; the ones that moved lately
     // (a spinning fan, pushed furniture) are drawn over a copy of it when they move. While the same
-    // casters keep moving, only the squares they covered and now cover are copied back.
+    // casters keep moving, only the squares they covered and now cover are copied back; when one
+    // starts or stops moving, only its square of the kept map is drawn again.
     const std::uint64_t settle = std::uint64_t(std::max(settings_.shadowSettleFrames, 1));
     auto moving = [&](const MeshRenderer& m) { return frames_ - m.movedFrame_ < settle; };
-    const float texelsPerUnit = float(size) / (2 * radius);
-    auto footprint = [&](const MeshRenderer& m) {  // texels x0, y0, x1, y1 of its bounding sphere
-        Vec3 lc = Vec3(lightView * Vec4(m.centre_, 1));
-        Vec2 lo = (Vec2(lc) - m.radius_ - (Vec2(c) - radius)) * texelsPerUnit - 2.0f;
-        Vec2 hi = (Vec2(lc) + m.radius_ - (Vec2(c) - radius)) * texelsPerUnit + 2.0f;
-        glm::ivec4 r(glm::floor(lo), glm::ceil(hi));
-        return glm::clamp(r, glm::ivec4(0), glm::ivec4(size));
+    // Texels x0, y0, x1, y1 of a caster's bounding sphere, in the light's view (map texels less origin).
+    auto footprint = [&](const MeshRenderer& m) {
+        Vec2 lc = Vec2(lightView * Vec4(m.centre_, 1));
+        Vec2 lo = (lc - m.radius_) * texelsPerUnit - 2.0f;
+        Vec2 hi = (lc + m.radius_) * texelsPerUnit + 2.0f;
+        return glm::ivec4(glm::floor(lo), glm::ceil(hi));
+    };
+    auto inMap = [&](glm::ivec4 r) {
+        return glm::clamp(r - glm::ivec4(origin, origin), glm::ivec4(0), glm::ivec4(size));
+    };
+    auto addPart = [](std::vector<glm::ivec4>& list, glm::ivec4 r) {
+        if (r.x < r.z && r.y < r.w) addRect(list, r);
+    };
+    auto area = [](const std::vector<glm::ivec4>& list) {
+        int n = 0;
+        for (const glm::ivec4& r : list) n += (r.z - r.x) * (r.w - r.y);
+        return n;
     };
     std::uint64_t still = region, moved = region, members = region;
     int kept = 0, movingCount = 0;
@@ -392,22 +425,69 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
     stats_.shadowCasters = kept;
     stats_.movingCasters = movingCount;
     shadowMatrix_ = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f)) * lvp;
-    const bool redrawStill = !shadowValid_ || still != stillSignature_;
+    const bool stillChanged = !shadowValid_ || still != stillSignature_;
     const std::uint64_t whole = mix(still, moved);
-    if (!redrawStill && whole == shadowSignature_) return;
-    const bool copyAll = redrawStill || members != movingMembers_;
+    if (!stillChanged && whole == shadowSignature_) return;
+    const glm::ivec2 shift = origin - mapOrigin_;
+    const bool full = !shadowValid_ || frame != shadowFrame_ ||
+                      (shift != glm::ivec2(0) &&
+                       (!texelSteps || std::abs(shift.x) >= size / 2 || std::abs(shift.y) >= size / 2));
+    const bool scrolled = !full && shift != glm::ivec2(0);
+    const bool copyAll = full || scrolled || members != movingMembers_;
     stillSignature_ = still;
     shadowSignature_ = whole;
+    shadowFrame_ = frame;
+    mapOrigin_ = origin;
     movingMembers_ = members;
     shadowValid_ = true;
     stats_.shadowMapRendered = true;
-    stats_.stillShadowsRendered = redrawStill;
     // Still casters first, then the moving ones; one instanced draw per primitive in each part.
     std::sort(casters_.begin(), casters_.end(), [&](const DrawItem& a, const DrawItem& b) {
         bool ma = moving(*a.renderer), mb = moving(*b.renderer);
         if (ma != mb) return mb;
         return a.renderer->cachedKind_ < b.renderer->cachedKind_;
     });
+    const int split = kept - movingCount;
+
+    // The parts of the kept map to draw again: the strip a step uncovers, and the squares of the
+    // casters that joined it, left it or changed.
+    stillParts_.clear();
+    if (stillChanged) {
+        stillNext_.clear();
+        for (int i = 0; i < split; ++i) {
+            const MeshRenderer& m = *casters_[i].renderer;
+            stillNext_.push_back(
+                {m.instanceId(), m.modelVersion_ * 8 + std::uint64_t(m.cachedKind_), footprint(m)});
+        }
+        std::sort(stillNext_.begin(), stillNext_.end(),
+                  [](const StillCaster& a, const StillCaster& b) { return a.id < b.id; });
+        if (!full) {
+            if (shift.x)
+                addPart(stillParts_, shift.x > 0 ? glm::ivec4(size - shift.x, 0, size, size)
+                                                 : glm::ivec4(0, 0, -shift.x, size));
+            if (shift.y)
+                addPart(stillParts_, shift.y > 0 ? glm::ivec4(0, size - shift.y, size, size)
+                                                 : glm::ivec4(0, 0, size, -shift.y));
+            auto was = stillCasters_.begin(), is = stillNext_.begin();
+            while (was != stillCasters_.end() || is != stillNext_.end()) {
+                if (is == stillNext_.end() || (was != stillCasters_.end() && was->id < is->id)) {
+                    addPart(stillParts_, inMap(was++->rect));  // gone
+                } else if (was == stillCasters_.end() || is->id < was->id) {
+                    addPart(stillParts_, inMap(is++->rect));  // joined
+                } else {
+                    if (was->version != is->version) {
+                        addPart(stillParts_, inMap(was->rect));
+                        addPart(stillParts_, inMap(is->rect));
+                    }
+                    ++was, ++is;
+                }
+            }
+        }
+        std::swap(stillCasters_, stillNext_);
+    }
+    // Most of the map is new anyway: drawn whole.
+    const bool redrawAll = full || area(stillParts_) * 2 > size * size;
+
     casterData_.clear();
     for (const DrawItem& it : casters_) {
         const Mat4& model = it.renderer->model_;
@@ -423,25 +503,48 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
             first = last;
         }
     };
-    const int split = kept - movingCount;
     using Map = RenderBackend::ShadowMap;
-    if (redrawStill) {
-        backend_->beginShadow(Map::Static, size, lvp, {});
-        drawRuns(0, split);
-        backend_->endShadow();
+    const glm::ivec4 all(0, 0, size, size);
+    backend_->sizeShadows(size);
+    if (scrolled && !redrawAll) {
+        // What is kept moves by whole texels, through the other map (restored whole below).
+        const glm::ivec4 keptPart =
+            glm::clamp(all - glm::ivec4(shift, shift), glm::ivec4(0), glm::ivec4(size));
+        backend_->copyShadow(Map::Static, Map::Final, {&all, 1}, -shift);
+        backend_->copyShadow(Map::Final, Map::Static, {&keptPart, 1});
     }
-    // The squares to restore from the still map: all of it, or where each moving caster was and is.
+    if (redrawAll || !stillParts_.empty()) {
+        backend_->beginShadow(Map::Static, lvp);
+        if (redrawAll) {
+            backend_->clearShadow(nullptr);
+            drawRuns(0, split);
+        } else {
+            for (const glm::ivec4& r : stillParts_) {
+                backend_->clearShadow(&r);
+                drawRuns(0, split);
+            }
+        }
+        backend_->endShadow();
+        stats_.stillShadowsRendered = true;
+        stats_.stillTexelsRedrawn = redrawAll ? size * size : area(stillParts_);
+    }
+    // The squares to restore from the still map: all of it, or where the still map changed and each
+    // moving caster was and is.
     copyRects_.clear();
-    if (copyAll) copyRects_.emplace_back(0, 0, size, size);
+    if (copyAll || redrawAll) {
+        copyRects_.push_back(all);
+    } else {
+        for (const glm::ivec4& r : stillParts_) addPart(copyRects_, r);
+    }
     for (int i = split; i < kept; ++i) {
         MeshRenderer& m = *casters_[i].renderer;
         glm::ivec4 now = footprint(m);
-        if (!copyAll) addRect(copyRects_, unite(now, m.shadowRect_));
+        if (!copyAll && !redrawAll) addPart(copyRects_, inMap(unite(now, m.shadowRect_)));
         m.shadowRect_ = now;
     }
-    stats_.shadowTexelsCopied = 0;
-    for (const glm::ivec4& r : copyRects_) stats_.shadowTexelsCopied += (r.z - r.x) * (r.w - r.y);
-    backend_->beginShadow(Map::Final, size, lvp, copyRects_);
+    stats_.shadowTexelsCopied = area(copyRects_);
+    backend_->copyShadow(Map::Static, Map::Final, copyRects_);
+    backend_->beginShadow(Map::Final, lvp);
     drawRuns(split, kept);
     backend_->endShadow();
 }
@@ -512,8 +615,10 @@ void Renderer::render() {
             float d = std::clamp(it.depth, 0.0f, farPlane);
             auto band = std::uint64_t(std::log2(1 + d) / logFar * 31.0f);
             auto fine = std::uint64_t(d / farPlane * 65535.0f);
+            // The textures' bits of the variant; the rest follows from the mesh or splits a run below.
+            const int textures = it.variant & (RenderBackend::MainTex | RenderBackend::BumpMap);
             std::uint64_t key =
-                band << 59 | std::uint64_t(it.variant) << 57 | std::uint64_t(it.mainTex & 0xfff) << 45 |
+                band << 59 | std::uint64_t(textures) << 57 | std::uint64_t(it.mainTex & 0xfff) << 45 |
                 std::uint64_t(it.bumpMap & 0xfff) << 33 | std::uint64_t(it.renderer->mirrored_) << 32 |
                 std::uint64_t(it.renderer->cachedKind_) << 29 | fine << 13;
             order_.emplace_back(key, i);
@@ -571,9 +676,13 @@ void Renderer::render() {
 
         // Neighbours in the order with the same band and state go in one instanced draw.
         backend_->beginOpaque();
+        auto sameDraw = [&](std::size_t a, std::size_t b) {
+            return order_[a].first >> 29 == order_[b].first >> 29 &&
+                   opaque_[order_[a].second].variant == opaque_[order_[b].second].variant;
+        };
         for (std::size_t first = 0; first < order_.size();) {
             std::size_t end = first + 1;
-            while (end < order_.size() && order_[end].first >> 29 == order_[first].first >> 29) ++end;
+            while (end < order_.size() && sameDraw(end, first)) ++end;
             const DrawItem& it = opaque_[order_[first].second];
             const MeshRenderer& m = *it.renderer;
             backend_->drawMeshes(int(first), int(end - first), MeshKind(m.cachedKind_), it.variant,

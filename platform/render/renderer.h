@@ -52,6 +52,7 @@ struct RenderStats {
     int shadowCasters = 0;
     bool shadowMapRendered = false;     // redrawn this frame (it is kept while nothing moves)
     bool stillShadowsRendered = false;  // its part for the casters that stand still was redrawn too
+    int stillTexelsRedrawn = 0;         // of that part (all of it, or only where it changed)
     int movingCasters = 0;              // casters drawn over that part
     int shadowTexelsCopied = 0;         // of that part, to start the redrawn map
     int uiQuads = 0;
@@ -176,8 +177,14 @@ private:
     bool glErrorLogged_ = false;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order_;
     std::vector<Capture> captures_;
-    std::uint64_t shadowSignature_ = 0, stillSignature_ = 0, movingMembers_ = 0;
-    std::vector<glm::ivec4> copyRects_;
+    std::uint64_t shadowSignature_ = 0, stillSignature_ = 0, movingMembers_ = 0, shadowFrame_ = 0;
+    glm::ivec2 mapOrigin_{0, 0};  // the kept map's corner, in texels of the light's view
+    struct StillCaster {
+        std::uint64_t id, version;
+        glm::ivec4 rect;  // texels of the light's view it covers
+    };
+    std::vector<StillCaster> stillCasters_, stillNext_;  // in the kept map, by id
+    std::vector<glm::ivec4> copyRects_, stillParts_;
     Mat4 shadowMatrix_{1.0f};
     bool shadowValid_ = false;
     float scaleInUse_ = 1;

@@ -3,7 +3,11 @@
 namespace th::shaders {
 
 // Per-instance attributes 4..13: model matrix columns, normal matrix columns (w of the third: sign of
-// the model's determinant), colour, tiling and smoothness, emission.
+// the model's determinant), colour (linear), tiling and the specular power and scale, emission
+// (linear).
+// The lit program's varyings go in as few vectors as they fit: a software rasterizer sets up and
+// interpolates each one per triangle and per pixel. On meshes of flat faces (FLAT_FACES) the normal
+// and the tangent frame are the same all over each triangle, so they are made once per vertex.
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -21,23 +25,67 @@ layout(location = 12) in vec4 iParams;
 layout(location = 13) in vec4 iEmission;
 uniform mat4 uViewProj;
 invariant gl_Position;  // the outline program shares this stage and must land on the same depth
+uniform mat4 uShadowMatrix;  // world to shadow-map texture space
+uniform vec4 uShadowParams;  // texel size, strength, normal offset, enabled
+out vec4 vShadowV;           // shadow-map position, v
+#ifdef FLAT_FACES
+out float vU;
+flat out vec3 vGeo;          // the face's normal, unit length
+#ifdef BUMP_MAP
+flat out vec3 vFaceTangent;
+flat out vec3 vFaceBitangent;
+#endif
+#else
+out vec4 vNormalU;           // normal, u
+#ifdef BUMP_MAP
+out vec4 vTangent;
+#endif
+#endif
+#ifdef SPECULAR
+out vec3 vWorld;
+#endif
+#ifdef HIGHLIGHT  // what the outline program reads
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vTangent;
 out vec2 vUv;
-flat out vec4 vColor;
-flat out float vSmoothness;
-flat out vec3 vEmission;
+#endif
+flat out vec4 vColor;      // linear
+flat out vec4 vEmission;   // linear; w: the specular power
+flat out float vSpecular;  // the specular scale
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPos, 1.0);
-    vWorld = world.xyz;
-    vNormal = mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal;
+    vec3 normal = mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal;
+    vec3 geo = normalize(normal);
+    vec2 uv = vec2(aUv.x, 1.0 - aUv.y) * iParams.xy;
+    // The light's projection is orthographic, so the shadow-map position varies linearly across a
+    // triangle: worked out here once per vertex, interpolated for the fragments.
+    vShadowV = vec4((uShadowMatrix * vec4(world.xyz + geo * uShadowParams.z, 1.0)).xyz, uv.y);
+#ifdef FLAT_FACES
+    vU = uv.x;
+    vGeo = geo;
+#ifdef BUMP_MAP
+    vec3 tangent = mat3(model) * aTangent.xyz;
+    vFaceTangent = normalize(tangent - geo * dot(geo, tangent));
+    vFaceBitangent = cross(geo, vFaceTangent) * (aTangent.w * iNormal2.w);
+#endif
+#else
+    vNormalU = vec4(normal, uv.x);
+#ifdef BUMP_MAP
     vTangent = vec4(mat3(model) * aTangent.xyz, aTangent.w * iNormal2.w);
-    vUv = vec2(aUv.x, 1.0 - aUv.y) * iParams.xy;
+#endif
+#endif
     vColor = iColor;
-    vSmoothness = iParams.z;
-    vEmission = iEmission.rgb;
+    vEmission = vec4(iEmission.rgb, iParams.z);
+    vSpecular = iParams.w;
+#ifdef SPECULAR
+    vWorld = world.xyz;
+#endif
+#ifdef HIGHLIGHT
+    vWorld = world.xyz;
+    vNormal = normal;
+    vUv = uv;
+#endif
     gl_Position = uViewProj * world;
 }
 )";
@@ -51,56 +99,76 @@ uniform vec3 uLightColor;     // linear, times intensity
 uniform vec3 uAmbientSky;     // linear
 uniform vec3 uAmbientGround;  // linear
 uniform vec3 uCameraPos;
-uniform mat4 uShadowMatrix;   // world to shadow-map texture space
 uniform vec4 uShadowParams;   // texel size, strength, normal offset, enabled
-in vec3 vWorld;
-in vec3 vNormal;
+in vec4 vShadowV;
+#ifdef FLAT_FACES
+in float vU;
+flat in vec3 vGeo;
+#ifdef BUMP_MAP
+flat in vec3 vFaceTangent;
+flat in vec3 vFaceBitangent;
+#endif
+#else
+in vec4 vNormalU;
+#ifdef BUMP_MAP
 in vec4 vTangent;
-in vec2 vUv;
+#endif
+#endif
+#ifdef SPECULAR
+in vec3 vWorld;
+#endif
 flat in vec4 vColor;
-flat in float vSmoothness;
-flat in vec3 vEmission;
+flat in vec4 vEmission;
+flat in float vSpecular;
 layout(location = 0) out vec4 fragColor;
 
-// Gamma 2: close to sRGB, cheap, and exact both ways.
-vec3 toLinear(vec3 c) { return c * c; }
-vec3 toDisplay(vec3 c) { return sqrt(max(c, vec3(0.0))); }
-
-float shadowFactor(vec3 world, vec3 n) {
+float shadowFactor() {
     if (uShadowParams.w < 0.5) return 1.0;
-    vec4 sc = uShadowMatrix * vec4(world + n * uShadowParams.z, 1.0);
+    vec3 sc = vShadowV.xyz;
     if (sc.x <= 0.0 || sc.y <= 0.0 || sc.x >= 1.0 || sc.y >= 1.0 || sc.z >= 1.0) return 1.0;
     // One comparison with linear filtering: the four nearest texels, weighted (PCF 2 x 2).
-    return mix(1.0, texture(uShadowMap, sc.xyz), uShadowParams.y);
+    return mix(1.0, texture(uShadowMap, sc), uShadowParams.y);
 }
 
 void main() {
-    vec4 base = vec4(toLinear(vColor.rgb), vColor.a);
-#ifdef MAIN_TEX
-    vec4 tex = texture(uMainTex, vUv);
-    base *= vec4(toLinear(tex.rgb), tex.a);
+#ifdef FLAT_FACES
+    vec2 uv = vec2(vU, vShadowV.w);
+    vec3 geo = vGeo;
+#else
+    vec2 uv = vec2(vNormalU.w, vShadowV.w);
+    vec3 geo = normalize(vNormalU.xyz);
 #endif
-    vec3 geo = normalize(vNormal);
+    vec4 base = vColor;
+#ifdef MAIN_TEX
+    vec4 tex = texture(uMainTex, uv);
+    base *= vec4(tex.rgb * tex.rgb, tex.a);
+#endif
     vec3 n = geo;
 #ifdef BUMP_MAP
+#ifdef FLAT_FACES
+    vec3 t = vFaceTangent;
+    vec3 b = vFaceBitangent;
+#else
     vec3 t = normalize(vTangent.xyz - geo * dot(geo, vTangent.xyz));
     vec3 b = cross(geo, t) * vTangent.w;
-    vec3 m = texture(uBumpMap, vUv).xyz * 2.0 - 1.0;
+#endif
+    vec3 m = texture(uBumpMap, uv).xyz * 2.0 - 1.0;
     n = normalize(t * m.x + b * m.y + geo * m.z);
 #endif
     float ndl = max(dot(n, uLightDir), 0.0);
     float lit = 0.0;
-    if (ndl > 0.0 && dot(geo, uLightDir) > 0.0) lit = shadowFactor(vWorld, geo);
-    float smoothness = vSmoothness;
-    float specular = 0.0;
-    if (smoothness > 0.0 && lit > 0.0) {  // matte materials skip the highlight
-        vec3 h = normalize(normalize(uCameraPos - vWorld) + uLightDir);
-        float power = exp2(3.0 + 8.0 * smoothness);
-        specular = pow(max(dot(n, h), 0.0), power) * smoothness * smoothness * (power + 8.0) * 0.02;
-    }
+    if (ndl > 0.0 && dot(geo, uLightDir) > 0.0) lit = shadowFactor();
+    vec3 light = uLightColor * (ndl * lit);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 c = base.rgb * (ambient + uLightColor * (ndl * lit)) + uLightColor * (specular * ndl * lit) + toLinear(vEmission);
-    fragColor = vec4(toDisplay(c), base.a);
+    vec3 c = base.rgb * (ambient + light) + vEmission.rgb;
+#ifdef SPECULAR
+    if (lit > 0.0) {
+        vec3 h = normalize(normalize(uCameraPos - vWorld) + uLightDir);
+        c += light * (pow(max(dot(n, h), 0.0), vEmission.w) * vSpecular);
+    }
+#endif
+    // Gamma 2: close to sRGB, cheap, and exact both ways.
+    fragColor = vec4(sqrt(max(c, vec3(0.0))), base.a);
 }
 )";
 

@@ -20,6 +20,22 @@ constexpr int kW = 1280, kH = 720;
 
 int luminance(const Rgb& c) { return (c[0] * 3 + c[1] * 6 + c[2]) / 10; }
 
+// A white floor of `side` metres under a sun from 60 degrees (down and towards +z), seen from 10 m
+// straight above (+z up in the picture); gives the camera.
+Node* sunlitFloor(World& world, float side) {
+    Node* cam = world.createNode("Main Camera");
+    cam->setPosition({0, 10, 0});
+    cam->setEuler({90, 0, 0});
+    cam->addComponent<Camera>();
+    Node* sun = world.createNode("Sun");
+    sun->setEuler({60, 0, 0});
+    sun->addComponent<Light>();
+    Node* floor = world.createNode("Floor");
+    floor->setLocalScale({side, 1, side});
+    floor->addComponent<MeshRenderer>("Plane", Color::white());
+    return cam;
+}
+
 TEST_F(RenderTest, AKnownSceneShowsItsColoursWhereExpected) {
     camera({0, 0, -5}, {0.2f, 0.4f, 0.6f, 1});
     world_->createNode("Sun")->addComponent<Light>()->node()->setEuler({30, 20, 0});
@@ -195,16 +211,7 @@ TEST_F(RenderTest, TheTaggedCameraIsTheMainOne) {
 }
 
 TEST_F(RenderTest, ShadowsDarkenWhatIsBehindACasterWithoutAcne) {
-    Node* cam = world_->createNode("Main Camera");
-    cam->setPosition({0, 10, 0});
-    cam->setEuler({90, 0, 0});  // looking down, +z up in the picture
-    cam->addComponent<Camera>();
-    Node* sun = world_->createNode("Sun");
-    sun->setEuler({60, 0, 0});  // down and towards +z
-    sun->addComponent<Light>();
-    Node* floor = world_->createNode("Floor");
-    floor->setLocalScale({12, 1, 12});
-    floor->addComponent<MeshRenderer>("Plane", Color::white());
+    sunlitFloor(*world_, 12);
     Node* box = world_->createNode("Box");
     box->setPosition({0, 1.5f, 0});
     box->setLocalScale(Vec3(0.6f));
@@ -238,16 +245,7 @@ TEST_F(RenderTest, ShadowsDarkenWhatIsBehindACasterWithoutAcne) {
 // the shadows must be the same as if the whole map were drawn again.
 TEST_F(RenderTest, MovingCastersRedrawOnlyTheirPartOfTheShadowMap) {
     renderer_->settings().shadowSettleFrames = 4;
-    Node* cam = world_->createNode("Main Camera");
-    cam->setPosition({0, 10, 0});
-    cam->setEuler({90, 0, 0});
-    cam->addComponent<Camera>();
-    Node* sun = world_->createNode("Sun");
-    sun->setEuler({60, 0, 0});
-    sun->addComponent<Light>();
-    Node* floor = world_->createNode("Floor");
-    floor->setLocalScale({12, 1, 12});
-    floor->addComponent<MeshRenderer>("Plane", Color::white());
+    sunlitFloor(*world_, 12);
     auto box = [&](const char* name, float x) {
         Node* b = world_->createNode(name);
         b->setPosition({x, 1.5f, 0});
@@ -314,6 +312,79 @@ TEST_F(RenderTest, MovingCastersRedrawOnlyTheirPartOfTheShadowMap) {
         EXPECT_LT(floorAt(img, x, 1.0f), lit * 0.7) << round;
         EXPECT_NEAR(floorAt(img, -x, 1.0f), lit, 2) << round;
     }
+}
+
+// The kept map is drawn again only where it changed: the strip a step of the view uncovers, the
+// square of a caster that starts or stops moving. Each picture must match the whole map drawn afresh.
+TEST_F(RenderTest, TheStillShadowMapIsRedrawnOnlyWhereItChanged) {
+    renderer_->settings().shadowSettleFrames = 4;
+    const int size = renderer_->settings().shadowMapSize;
+    Node* cam = sunlitFloor(*world_, 40);
+    std::vector<Node*> boxes;
+    for (int i = -4; i <= 4; ++i)
+        for (int j = -2; j <= 2; ++j) {
+            Node* b = world_->createNode("Box");
+            b->setPosition({float(i) * 2.3f + 0.4f, 1.5f, float(j) * 2.1f});
+            b->setLocalScale(Vec3(0.6f));
+            b->addComponent<MeshRenderer>(j % 2 ? "Sphere" : "Box", Color::white());
+            boxes.push_back(b);
+        }
+    auto differing = [](const Image& a, const Image& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.rgba.size(); ++i) n += std::abs(int(a.rgba[i]) - int(b.rgba[i])) > 1;
+        return n;
+    };
+    // The same view with the whole map drawn again: shadows off for a frame, then on.
+    auto afresh = [&] {
+        renderer_->settings().shadows = false;
+        frame();
+        renderer_->settings().shadows = true;
+        Image img = frame();
+        EXPECT_EQ(renderer_->stats().stillTexelsRedrawn, size * size);
+        return img;
+    };
+    for (int i = 0; i < 6; ++i) frame();
+    EXPECT_FALSE(renderer_->stats().shadowMapRendered);
+
+    // A step of an eighth of the square across the light (the sun turns about x only): the kept map
+    // moves by whole texels and the strip it uncovers is drawn.
+    const float cell = renderer_->settings().shadowDistance / 4;
+    float from = 0;
+    for (int steps : {1, -1, -2}) {
+        const float x = from + float(steps) * cell;
+        from = x;
+        cam->setPosition({x, 10, 0});
+        Image img = frame();
+        const RenderStats& st = renderer_->stats();
+        EXPECT_TRUE(st.stillShadowsRendered) << x;
+        EXPECT_GT(st.stillTexelsRedrawn, 0) << x;
+        EXPECT_LE(st.stillTexelsRedrawn, std::abs(steps) * size * size / 8) << x;
+        EXPECT_EQ(differing(img, afresh()), 0) << x;
+    }
+
+    // A caster starts moving, and stops again: only its square is drawn.
+    Node* mover = boxes[20];
+    mover->setPosition(mover->position() + Vec3(0.4f, 0, 0.3f));
+    Image img = frame();
+    EXPECT_TRUE(renderer_->stats().stillShadowsRendered);
+    EXPECT_LT(renderer_->stats().stillTexelsRedrawn, size * size / 100);
+    EXPECT_EQ(differing(img, afresh()), 0);
+    mover->setPosition(mover->position() + Vec3(0.4f, 0, 0));
+    int joined = 0;
+    for (int i = 0; i < 6; ++i) {
+        img = frame();
+        if (renderer_->stats().stillShadowsRendered) {
+            ++joined;
+            EXPECT_LT(renderer_->stats().stillTexelsRedrawn, size * size / 100);
+            EXPECT_EQ(differing(img, afresh()), 0);
+        }
+    }
+    EXPECT_EQ(joined, 1);
+    // One taken away while it stands still.
+    boxes[7]->setActive(false);
+    img = frame();
+    EXPECT_LT(renderer_->stats().stillTexelsRedrawn, size * size / 100);
+    EXPECT_EQ(differing(img, afresh()), 0);
 }
 
 TEST_F(RenderTest, BumpMapSetToNoneDrawsLikeAMaterialThatNeverHadOne) {
