@@ -693,6 +693,7 @@ bool World::loadSceneNow(const std::string& name) {
         destroyNow(std::move(n));
     }
     sceneName_ = name;
+    ++scenesLoaded_;
     if (!sceneLoader_) {
         Log::error("no scene loader to load \"" + name + "\"");
         return false;

@@ -117,6 +117,7 @@ public:
     bool loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    std::uint64_t scenesLoaded() const { return scenesLoaded_; }  // loads started so far
 
     // The frame.
     void frame(double realDeltaSeconds);  // not from inside a frame
@@ -221,6 +222,7 @@ private:
     std::vector<std::shared_ptr<void>> owned_;  // services made by ensureService, in making order
     std::vector<ServiceLink*> links_;
     SceneLoader sceneLoader_;
+    std::uint64_t scenesLoaded_ = 0;
     std::vector<std::string> buildScenes_;
     std::string sceneName_;
     std::string pendingScene_;

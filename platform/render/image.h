@@ -11,13 +11,23 @@
 
 namespace th {
 
-// RGBA8 pixels, row 0 at the top. Bump `version` after changing pixels so the GPU copy is refreshed.
+// Pixels, row 0 at the top: RGBA8, or one 8-bit channel (glyph coverage, sampled as red). Bump
+// `version` after changing pixels so the GPU copy is refreshed.
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> rgba;  // width * height * channels bytes
     std::uint64_t version = 1;
     bool linear = false;  // data (normal maps), not colour
+    int channels = 4;     // 4 or 1
+    bool opaque = false;  // known to have no transparent pixel (Texture keeps it up to date)
+    // The file the pixels were read from. Such a picture keeps no copy of its pixels once the GPU has
+    // one: the renderer frees `rgba` after the upload (width and height stay) and reads the file again
+    // should it need them. Empty: the pixels are the only copy and stay.
+    std::string file = {};
+
+    std::size_t byteCount() const { return std::size_t(width) * std::size_t(height) * std::size_t(channels); }
+    bool hasPixels() const { return width > 0 && height > 0 && rgba.size() >= byteCount(); }
 };
 
 struct UiDrawCmd {

@@ -32,11 +32,9 @@ std::optional<Image> fromStb(unsigned char* pixels, int w, int h) {
 
 std::vector<std::uint8_t> encodePng(const Image& image) {
     std::vector<std::uint8_t> out;
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() < std::size_t(image.width) * image.height * 4)
-        return out;
-    stbi_write_png_to_func(appendBytes, &out, image.width, image.height, 4, image.rgba.data(),
-                           image.width * 4);
+    if (!image.hasPixels() || (image.channels != 1 && image.channels != 4)) return out;
+    stbi_write_png_to_func(appendBytes, &out, image.width, image.height, image.channels, image.rgba.data(),
+                           image.width * image.channels);
     return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// PNG files to and from Images (RGBA8, row 0 at the top).
+// PNG files to and from Images (row 0 at the top; read as RGBA8, written as RGBA8 or one channel).
 #include <cstdint>
 #include <filesystem>
 #include <optional>

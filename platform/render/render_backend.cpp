@@ -3,16 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/core/log.h"
 #include "platform/render/gl.h"
+#include "platform/render/png.h"
 
 namespace th {
 
+// A program is compiled and linked the first time something draws with it, so a launch pays only for
+// the ones its first frames use (the main menu draws the UI alone).
 struct RenderBackend::Program {
-    GLuint id = 0;
+    const char* vertex = nullptr;
+    const char* fragment = nullptr;
+    std::string defines;
+    std::string label;
     bool usesScene = true;
+    bool failed = false;  // logged once; its draws are skipped
+    GLuint id = 0;
     std::uint64_t sceneStamp = ~0ull;
     GLint viewProj = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1, cameraPos = -1,
           shadowMatrix = -1, shadowParams = -1, cameraRight = -1, cameraUp = -1, color = -1, uiToClip = -1,
@@ -50,6 +59,58 @@ std::string header(bool gles, const char* defines) {
 
 }  // namespace
 
+bool RenderBackend::build(Program& p) {
+    if (p.id || p.failed) return p.id != 0;
+    GLuint v = compileStage(GL_VERTEX_SHADER, header(gles_, p.defines.c_str()) + p.vertex, p.label.c_str());
+    GLuint f =
+        compileStage(GL_FRAGMENT_SHADER, header(gles_, p.defines.c_str()) + p.fragment, p.label.c_str());
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        p.failed = true;
+        return false;
+    }
+    GLuint id = glCreateProgram();
+    glAttachShader(id, v);
+    glAttachShader(id, f);
+    glLinkProgram(id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(id, sizeof log - 1, nullptr, log);
+        Log::error(std::string("renderer: program ") + p.label + " does not link: " + log);
+        glDeleteProgram(id);
+        p.failed = true;
+        return false;
+    }
+    p.id = id;
+    auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
+    p.viewProj = loc("uViewProj");
+    p.lightDir = loc("uLightDir");
+    p.lightColor = loc("uLightColor");
+    p.ambientSky = loc("uAmbientSky");
+    p.ambientGround = loc("uAmbientGround");
+    p.cameraPos = loc("uCameraPos");
+    p.shadowMatrix = loc("uShadowMatrix");
+    p.shadowParams = loc("uShadowParams");
+    p.cameraRight = loc("uCameraRight");
+    p.cameraUp = loc("uCameraUp");
+    p.color = loc("uColor");
+    p.uiToClip = loc("uUiToClip");
+    p.highlight = loc("uHighlight");
+    p.tiling = loc("uTiling");
+    glUseProgram(id);
+    current_ = &p;
+    if (GLint u = loc("uMainTex"); u >= 0) glUniform1i(u, 0);
+    if (GLint u = loc("uTex"); u >= 0) glUniform1i(u, 0);
+    if (GLint u = loc("uBumpMap"); u >= 0) glUniform1i(u, 1);
+    if (GLint u = loc("uShadowMap"); u >= 0) glUniform1i(u, 2);
+    return true;
+}
+
 std::unique_ptr<RenderBackend> RenderBackend::create(bool gles) {
     std::unique_ptr<RenderBackend> b(new RenderBackend());
     if (!b->init(gles)) return nullptr;
@@ -58,50 +119,9 @@ std::unique_ptr<RenderBackend> RenderBackend::create(bool gles) {
 
 bool RenderBackend::init(bool gles) {
     gles_ = gles;
-    auto build = [&](const char* vs, const char* fs, const char* defines,
-                     const char* label) -> std::unique_ptr<Program> {
-        GLuint v = compileStage(GL_VERTEX_SHADER, header(gles, defines) + vs, label);
-        GLuint f = compileStage(GL_FRAGMENT_SHADER, header(gles, defines) + fs, label);
-        if (!v || !f) {
-            if (v) glDeleteShader(v);
-            if (f) glDeleteShader(f);
-            return nullptr;
-        }
+    auto recipe = [](const char* vs, const char* fs, std::string defines, std::string label) {
         auto p = std::make_unique<Program>();
-        p->id = glCreateProgram();
-        glAttachShader(p->id, v);
-        glAttachShader(p->id, f);
-        glLinkProgram(p->id);
-        glDeleteShader(v);
-        glDeleteShader(f);
-        GLint ok = 0;
-        glGetProgramiv(p->id, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[2048] = {};
-            glGetProgramInfoLog(p->id, sizeof log - 1, nullptr, log);
-            Log::error(std::string("renderer: program ") + label + " does not link: " + log);
-            return nullptr;
-        }
-        auto loc = [&](const char* n) { return glGetUniformLocation(p->id, n); };
-        p->viewProj = loc("uViewProj");
-        p->lightDir = loc("uLightDir");
-        p->lightColor = loc("uLightColor");
-        p->ambientSky = loc("uAmbientSky");
-        p->ambientGround = loc("uAmbientGround");
-        p->cameraPos = loc("uCameraPos");
-        p->shadowMatrix = loc("uShadowMatrix");
-        p->shadowParams = loc("uShadowParams");
-        p->cameraRight = loc("uCameraRight");
-        p->cameraUp = loc("uCameraUp");
-        p->color = loc("uColor");
-        p->uiToClip = loc("uUiToClip");
-        p->highlight = loc("uHighlight");
-        p->tiling = loc("uTiling");
-        glUseProgram(p->id);
-        if (GLint s = loc("uMainTex"); s >= 0) glUniform1i(s, 0);
-        if (GLint s = loc("uTex"); s >= 0) glUniform1i(s, 0);
-        if (GLint s = loc("uBumpMap"); s >= 0) glUniform1i(s, 1);
-        if (GLint s = loc("uShadowMap"); s >= 0) glUniform1i(s, 2);
+        p->vertex = vs, p->fragment = fs, p->defines = std::move(defines), p->label = std::move(label);
         return p;
     };
     for (int v = 0; v < kLitVariants; ++v) {
@@ -110,17 +130,14 @@ bool RenderBackend::init(bool gles) {
         if (v & BumpMap) defines += "#define BUMP_MAP 1\n", label += "+normal map";
         if (v & Specular) defines += "#define SPECULAR 1\n", label += "+specular";
         if (v & FlatFaces) defines += "#define FLAT_FACES 1\n", label += " (flat faces)";
-        if (!(lit_[v] = build(shaders::kLitVertex, shaders::kLitFragment, defines.c_str(), label.c_str())))
-            return false;
+        lit_[v] = recipe(shaders::kLitVertex, shaders::kLitFragment, std::move(defines), std::move(label));
     }
-    if (!(highlight_ =
-              build(shaders::kLitVertex, shaders::kHighlightFragment, "#define HIGHLIGHT 1\n", "highlight")))
-        return false;
-    if (!(depth_ = build(shaders::kDepthVertex, shaders::kDepthFragment, "", "depth"))) return false;
-    if (!(particle_ = build(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles")))
-        return false;
-    if (!(line_ = build(shaders::kLineVertex, shaders::kLineFragment, "", "lines"))) return false;
-    if (!(ui_ = build(shaders::kUiVertex, shaders::kUiFragment, "", "ui"))) return false;
+    highlight_ =
+        recipe(shaders::kLitVertex, shaders::kHighlightFragment, "#define HIGHLIGHT 1\n", "highlight");
+    depth_ = recipe(shaders::kDepthVertex, shaders::kDepthFragment, "", "depth");
+    particle_ = recipe(shaders::kParticleVertex, shaders::kParticleFragment, "", "particles");
+    line_ = recipe(shaders::kLineVertex, shaders::kLineFragment, "", "lines");
+    ui_ = recipe(shaders::kUiVertex, shaders::kUiFragment, "", "ui");
     depth_->usesScene = false;
     ui_->usesScene = false;
     glUseProgram(0);
@@ -341,13 +358,14 @@ void RenderBackend::setScene(const SceneConstants& scene) {
     ++sceneVersion_;
 }
 
-void RenderBackend::useProgram(const Program& p) {
+bool RenderBackend::useProgram(Program& p) {
+    if (!build(p)) return false;
     if (current_ != &p) {
         glUseProgram(p.id);
         current_ = &p;
     }
-    if (!p.usesScene || p.sceneStamp == sceneVersion_) return;
-    const_cast<Program&>(p).sceneStamp = sceneVersion_;
+    if (!p.usesScene || p.sceneStamp == sceneVersion_) return true;
+    p.sceneStamp = sceneVersion_;
     const SceneConstants& s = scene_;
     if (p.viewProj >= 0) glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &s.viewProj[0][0]);
     if (p.lightDir >= 0) glUniform3fv(p.lightDir, 1, &s.lightDir.x);
@@ -359,6 +377,7 @@ void RenderBackend::useProgram(const Program& p) {
     if (p.shadowParams >= 0) glUniform4fv(p.shadowParams, 1, &s.shadowParams.x);
     if (p.cameraRight >= 0) glUniform3fv(p.cameraRight, 1, &s.cameraRight.x);
     if (p.cameraUp >= 0) glUniform3fv(p.cameraUp, 1, &s.cameraUp.x);
+    return true;
 }
 
 void RenderBackend::bindTexture(int unit, unsigned name) {
@@ -374,33 +393,84 @@ void RenderBackend::setFrontFace(bool cw) {
     glFrontFace(cw ? GL_CW : GL_CCW);
 }
 
-void RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
+// Levels 1 ... of the bound texture from its RGBA8 level 0, each the 2 x 2 average of the one above
+// (rounded; an odd edge repeats its last texel), as glGenerateMipmap makes them. On a software
+// rasterizer that call compiles a blit program on its first use (about 0.1 s) and draws every level.
+// Gives the last level. A one-channel picture gets no chain.
+int RenderBackend::uploadMipChain(const Image& level0) {
+    if (level0.channels != 4) return 0;
+    int w = level0.width, h = level0.height, level = 0;
+    const std::uint8_t* src = level0.rgba.data();
+    std::vector<std::uint8_t> above, below;
+    while (w > 1 || h > 1) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        below.resize(std::size_t(nw) * nh * 4);
+        for (int y = 0; y < nh; ++y) {
+            const std::uint8_t* r0 = src + std::size_t(std::min(2 * y, h - 1)) * w * 4;
+            const std::uint8_t* r1 = src + std::size_t(std::min(2 * y + 1, h - 1)) * w * 4;
+            std::uint8_t* out = &below[std::size_t(y) * nw * 4];
+            for (int x = 0; x < nw; ++x) {
+                const std::size_t x0 = std::size_t(std::min(2 * x, w - 1)) * 4;
+                const std::size_t x1 = std::size_t(std::min(2 * x + 1, w - 1)) * 4;
+                for (int c = 0; c < 4; ++c)
+                    out[x * 4 + c] =
+                        std::uint8_t((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
+            }
+        }
+        w = nw, h = nh;
+        glTexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+        above.swap(below);
+        src = above.data();
+    }
+    return level;
+}
+
+bool RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
+    if (img.channels != 1 && img.channels != 4) return false;
+    const Image* pixels = &img;
+    std::optional<Image> reread;  // a file's picture whose pixels were freed after an earlier upload
+    if (!img.hasPixels()) {
+        if (img.file.empty()) return false;
+        reread = loadImage(img.file);
+        if (!reread || reread->width != img.width || reread->height != img.height) return false;
+        pixels = &*reread;
+    }
     if (!e.name) glGenTextures(1, &e.name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, e.name);
     boundTex_[0] = e.name;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 img.rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 1000 : 0);  // before the chain is made
-    if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
+    const bool single = img.channels == 1;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, single ? 1 : 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, single ? GL_R8 : GL_RGBA8, img.width, img.height, 0,
+                 single ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, pixels->rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? uploadMipChain(*pixels) : 0);
     e.version = img.version;
     e.mipmapped = mipmapped;
+    // The GL copy is the one in use; a file's picture can be read again, so its pixels need not stay.
+    // Images are only ever made mutable; the renderer holds them const so it cannot change their
+    // pixels by mistake, and this is the one place that frees them on purpose.
+    if (!img.file.empty()) std::vector<std::uint8_t>().swap(const_cast<Image&>(img).rgba);
+    return true;
 }
 
 unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool mipmapped) {
-    if (!image || image->width <= 0 || image->height <= 0 ||
-        image->rgba.size() < std::size_t(image->width) * image->height * 4)
-        return white_;
-    auto [it, fresh] = textures_.try_emplace(image.get());
-    TextureEntry& e = it->second;
-    if (fresh || e.owner.expired()) {  // a new image, or a new one where a freed one lived
-        e.owner = image;
-        upload(e, *image, mipmapped);
-    } else if (e.version != image->version || (mipmapped && !e.mipmapped)) {
-        upload(e, *image, mipmapped || e.mipmapped);  // a mesh's picture keeps its chain
+    if (!image || image->width <= 0 || image->height <= 0) return white_;
+    auto it = textures_.find(image.get());
+    const bool fresh = it == textures_.end();
+    if (fresh) {
+        // A new picture often replaces ones just let go (a house for another): their GL copies go first.
+        sweepTextures();
+        it = textures_.try_emplace(image.get()).first;
     }
-    return e.name;
+    TextureEntry& e = it->second;
+    const bool stale = fresh || e.owner.expired();  // a new image, or a new one where a freed one lived
+    if (!stale && e.version == image->version && (e.mipmapped || !mipmapped)) return e.name;
+    if (stale) e.owner = image;
+    // A mesh's picture keeps its chain.
+    if (upload(e, *image, mipmapped || (!stale && e.mipmapped))) return e.name;
+    if (e.name) glDeleteTextures(1, &e.name);
+    textures_.erase(it);
+    return white_;
 }
 
 void RenderBackend::sweepTextures() {
@@ -455,8 +525,7 @@ void RenderBackend::pointInstances(unsigned vao, const Stream& stream, int vec4s
 
 void RenderBackend::drawMeshes(int firstInstance, int count, MeshKind mesh, int variant, unsigned mainTex,
                                unsigned bumpMap, bool mirrored) {
-    if (count <= 0) return;
-    useProgram(*lit_[variant & (kLitVariants - 1)]);
+    if (count <= 0 || !useProgram(*lit_[variant & (kLitVariants - 1)])) return;
     pointInstances(meshVao_, instanceStream_, shaders::kInstanceVec4s, firstInstance);
     if (variant & MainTex) bindTexture(0, mainTex);
     if (variant & BumpMap) bindTexture(1, bumpMap ? bumpMap : flatNormal_);
@@ -479,7 +548,7 @@ void RenderBackend::beginHighlights() {
 
 void RenderBackend::drawHighlight(int instance, MeshKind mesh, HighlightShape shape, float strength,
                                   float widthPixels, Vec2 tiling, unsigned mainTex, bool mirrored) {
-    useProgram(*highlight_);
+    if (!useProgram(*highlight_)) return;
     glUniform4f(highlight_->highlight, float(int(shape)), strength, widthPixels, 0.0f);
     glUniform2f(highlight_->tiling, tiling.x, tiling.y);
     pointInstances(meshVao_, instanceStream_, shaders::kInstanceVec4s, instance);
@@ -540,8 +609,7 @@ void RenderBackend::beginShadow(ShadowMap map, const Mat4& lightViewProj) {
     glDisable(GL_CULL_FACE);  // thin planes and quads cast too
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    useProgram(*depth_);
-    glUniformMatrix4fv(depth_->viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    if (useProgram(*depth_)) glUniformMatrix4fv(depth_->viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
 }
 
 void RenderBackend::clearShadow(const glm::ivec4* part) {
@@ -555,7 +623,7 @@ void RenderBackend::clearShadow(const glm::ivec4* part) {
 }
 
 void RenderBackend::drawCasters(int first, int count, MeshKind mesh) {
-    if (count <= 0) return;
+    if (count <= 0 || depth_->failed) return;
     pointInstances(casterVao_, casterStream_, shaders::kCasterVec4s, first);
     const Range& r = ranges_[int(mesh)];
     glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
@@ -575,8 +643,7 @@ void RenderBackend::uploadParticles(const std::vector<ParticleInstance>& all) {
 }
 
 void RenderBackend::drawParticles(int first, int count) {
-    if (count <= 0) return;
-    useProgram(*particle_);
+    if (count <= 0 || !useProgram(*particle_)) return;
     if (boundVao_ != particleVao_) glBindVertexArray(boundVao_ = particleVao_);
     glDisable(GL_CULL_FACE);
     glBindBuffer(GL_ARRAY_BUFFER, particleStream_.buffer);
@@ -593,8 +660,7 @@ void RenderBackend::uploadLines(const std::vector<Vec3>& stripVertices) {
 }
 
 void RenderBackend::drawLine(int first, int count, Color color) {
-    if (count < 3) return;
-    useProgram(*line_);
+    if (count < 3 || !useProgram(*line_)) return;
     if (boundVao_ != lineVao_) glBindVertexArray(boundVao_ = lineVao_);
     glDisable(GL_CULL_FACE);
     glUniform4f(line_->color, color.r, color.g, color.b, color.a);
@@ -637,7 +703,7 @@ int RenderBackend::drawUi(const UiBatch& batch, const UiSpace& space) {
         v(c.rect.min.x, c.rect.max.y, c.uvMin.x, c.uvMin.y);
     }
     int quads = int(uiVerts_.size() / 4);
-    if (!quads) return 0;
+    if (!quads || !build(*ui_)) return 0;
 
     if (boundVao_ != uiVao_) glBindVertexArray(boundVao_ = uiVao_);
     if (std::size_t(quads) > uiIboQuads_) {

@@ -144,10 +144,12 @@ private:
         int firstQuad, quads;
     };
 
-    void useProgram(const Program& p);
+    bool build(Program& p);       // compiles and links it the first time; false when it cannot
+    bool useProgram(Program& p);  // false: it cannot be built, skip the draw
     void bindTexture(int unit, unsigned name);
     void setFrontFace(bool cw);
-    void upload(TextureEntry& e, const Image& img, bool mipmapped);
+    bool upload(TextureEntry& e, const Image& img, bool mipmapped);  // false: no pixels to upload
+    static int uploadMipChain(const Image& level0);
 
     bool gles_ = false;
     std::unique_ptr<Program> lit_[kLitVariants];

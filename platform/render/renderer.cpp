@@ -186,6 +186,25 @@ Camera* Renderer::mainCamera() const {
 
 Light* Renderer::mainLight() const { return lights_.empty() ? nullptr : lights_.front(); }
 
+bool Renderer::interfaceHidesView() const {
+    if (!ui_) return false;
+    for (const Capture& c : captures_)
+        if (!c.withInterface) return false;  // a picture of the view alone is wanted
+    const UiSpace space = uiSpace();
+    const Vec2 full(display_.drawableSize());
+    for (const UiDrawCmd& c : ui_->cmds) {
+        if (c.alphaMask || c.color.a < 1 || (c.image && !c.image->opaque)) continue;
+        Rect r = c.rect;
+        if (c.clip.max.x > c.clip.min.x && c.clip.max.y > c.clip.min.y)
+            r = {glm::max(r.min, c.clip.min), glm::min(r.max, c.clip.max)};
+        const Vec2 a = space.uiToDrawable(r.min), b = space.uiToDrawable(r.max);
+        if (glm::all(glm::lessThanEqual(glm::min(a, b), Vec2(0))) &&
+            glm::all(glm::greaterThanEqual(glm::max(a, b), full)))
+            return true;
+    }
+    return false;
+}
+
 UiSpace Renderer::uiSpace() const {
     if (auto* screen = world_.service<Screen>()) return screen->space();
     return UiSpace::fit(Vec2(display_.drawableSize()), Vec2(display_.windowSize()));
@@ -262,11 +281,11 @@ void Renderer::gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward) {
             continue;
         }
         if (Texture* t = mat.mainTexture.get()) {
-            item.mainTex = backend_->texture(t->image());
+            item.mainTex = backend_->texture(t->constImage());
             item.variant |= RenderBackend::MainTex;
         }
         if (Texture* t = mat.bumpMap.get()) {
-            item.bumpMap = backend_->texture(t->image());
+            item.bumpMap = backend_->texture(t->constImage());
             item.variant |= RenderBackend::BumpMap;
         }
         if (mat.smoothness > 0) item.variant |= RenderBackend::Specular;
@@ -536,7 +555,13 @@ void Renderer::render() {
     if (!backend_) return;
     glm::ivec2 size = display_.drawableSize();
     if (size.x <= 0 || size.y <= 0) return;
-    Camera* cam = mainCamera();
+    // Under an interface that hides it (the main menu, the loading screen) the 3D view is not drawn;
+    // the shadow map is then redrawn when it shows again.
+    Camera* cam = interfaceHidesView() ? nullptr : mainCamera();
+    if (!cam) {
+        shadowValid_ = false;
+        if (record_) record_->clear();
+    }
     // The 3D view at the render scale, into a smaller target scaled up to the display's afterwards.
     scaleInUse_ = chooseScale();
     const glm::ivec2 full = size;

@@ -141,6 +141,8 @@ private:
     void gather(const Mat4& viewProj, Vec3 eye, Vec3 eyeForward);
     void prepare(MeshRenderer& m);
     void renderShadows(const Light& light, const Camera& cam);
+    // Some opaque picture or colour of the interface covers the whole target.
+    bool interfaceHidesView() const;
     void drawHighlights(glm::ivec2 size);
     void runCaptures(bool interfaceDrawn);  // the captures due before or after the UI pass
     float chooseScale();

@@ -25,6 +25,7 @@ std::unordered_map<std::string, std::weak_ptr<Texture>>& loaded() {
 Texture::Texture(std::shared_ptr<Image> image, std::string path)
     : image_(image ? std::move(image) : std::make_shared<Image>()), path_(std::move(path)) {
     hasAlpha_ = scanAlpha(*image_);
+    image_->opaque = !hasAlpha_;
 }
 
 std::shared_ptr<Texture> Texture::load(const std::string& path) {
@@ -39,6 +40,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
     auto img = loadImage(*file);  // logs when unreadable
     if (!img) return nullptr;
     auto t = std::make_shared<Texture>(std::make_shared<Image>(std::move(*img)), path);
+    t->image_->file = file->string();
     cache[path] = t;
     return t;
 }
@@ -47,9 +49,24 @@ std::shared_ptr<Texture> Texture::fromImage(Image image, std::string name) {
     return std::make_shared<Texture>(std::make_shared<Image>(std::move(image)), std::move(name));
 }
 
+const std::shared_ptr<Image>& Texture::image() const {
+    Image& img = *image_;
+    if (img.file.empty()) return image_;
+    if (!img.hasPixels()) {
+        auto again = loadImage(img.file);  // logs when unreadable
+        if (again && again->width == img.width && again->height == img.height)
+            img.rgba = std::move(again->rgba);
+        else
+            img.rgba.assign(img.byteCount(), 0);  // the file went away or changed: transparent, not a crash
+    }
+    img.file.clear();  // the caller may edit them: from now on they are the only copy
+    return image_;
+}
+
 void Texture::markChanged() {
     image_->version++;
     hasAlpha_ = scanAlpha(*image_);
+    image_->opaque = !hasAlpha_;
 }
 
 }  // namespace th

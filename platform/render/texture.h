@@ -1,6 +1,7 @@
 #pragma once
 // A picture for materials and sprites: a shared CPU Image; the renderer uploads it (with mipmaps) on
-// first use and again whenever the image's version changes.
+// first use and again whenever the image's version changes. A picture loaded from a file keeps no
+// pixels in memory once uploaded (see Image::file).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +20,10 @@ public:
     static std::shared_ptr<Texture> load(const std::string& path);
     static std::shared_ptr<Texture> fromImage(Image image, std::string name = {});
 
-    const std::shared_ptr<Image>& image() const { return image_; }
+    // The pixels, to read or to edit (then call markChanged()). A picture read from a file frees its
+    // pixels once the GPU has them; this reads them back and keeps them from then on.
+    const std::shared_ptr<Image>& image() const;
+    // The picture to draw (its pixels may be freed once uploaded).
     std::shared_ptr<const Image> constImage() const { return image_; }
     int width() const { return image_->width; }
     int height() const { return image_->height; }

@@ -3,6 +3,8 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <fstream>
 
 #include "platform/core/log.h"
@@ -41,12 +43,16 @@ const Glyph& BakedFont::glyph(char32_t c) const {
     return it != more.end() && it->first == c && it->second.present ? it->second : glyphs['?'];
 }
 
-std::unique_ptr<BakedFont> bakeFont(const std::filesystem::path& file, float pixelSize, int oversample) {
+namespace {
+
+// bakeFont without the log, for a worker thread: a failure is described in `error`.
+std::unique_ptr<BakedFont> bakeQuietly(const std::filesystem::path& file, float pixelSize, int oversample,
+                                       std::string& error) {
     std::vector<unsigned char> data = readFile(file);
     stbtt_fontinfo info;
     if (data.empty() || stbtt_GetNumberOfFonts(data.data()) < 1 ||
         !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
-        Log::error("font " + file.string() + " cannot be read");
+        error = "font " + file.string() + " cannot be read";
         return nullptr;
     }
     auto font = std::make_unique<BakedFont>();
@@ -96,8 +102,8 @@ std::unique_ptr<BakedFont> bakeFont(const std::filesystem::path& file, float pix
         if (fitted) break;
     }
     if (!fitted) {
-        Log::error("font " + file.string() + " does not fit an atlas at " + std::to_string(int(pixelSize)) +
-                   " px");
+        error =
+            "font " + file.string() + " does not fit an atlas at " + std::to_string(int(pixelSize)) + " px";
         return nullptr;
     }
 
@@ -120,12 +126,25 @@ std::unique_ptr<BakedFont> bakeFont(const std::filesystem::path& file, float pix
     auto atlas = std::make_shared<Image>();
     atlas->width = width;
     atlas->height = height;
-    atlas->rgba.resize(pixels.size() * 4);
-    std::uint8_t* out = atlas->rgba.data();
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = out[4 * i + 3] = pixels[i];
+    atlas->channels = 1;
+    atlas->rgba = std::move(pixels);
     font->atlas = std::move(atlas);
     return font;
+}
+
+int oversampleFor(float size) { return size <= 48 ? 2 : 1; }
+
+}  // namespace
+
+std::unique_ptr<BakedFont> bakeFont(const std::filesystem::path& file, float pixelSize, int oversample) {
+    std::string error;
+    auto font = bakeQuietly(file, pixelSize, oversample, error);
+    if (!font) Log::error(error);
+    return font;
+}
+
+FontLibrary::~FontLibrary() {
+    for (auto& [key, p] : pending_) p.font.wait();
 }
 
 void FontLibrary::setSearchDirs(std::vector<std::filesystem::path> dirs) {
@@ -185,11 +204,54 @@ const BakedFont* FontLibrary::get(std::string_view face, bool bold, float fontSi
     return bake(it->second, size);
 }
 
+std::uint64_t FontLibrary::generation() {
+    land();
+    return generation_;
+}
+
+void FontLibrary::land() {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->second.font.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        auto font = it->second.font.get();
+        if (!font) Log::error(*it->second.error);
+        baked_[it->first] = std::move(font);
+        ++generation_;
+        it = pending_.erase(it);
+    }
+}
+
 const BakedFont* FontLibrary::bake(const std::string& file, float size) {
-    auto key = std::make_pair(file, size);
-    auto it = baked_.find(key);
-    if (it == baked_.end()) it = baked_.emplace(key, bakeFont(file, size, size <= 48 ? 2 : 1)).first;
-    return it->second.get();
+    land();
+    Key key{file, size};
+    if (auto it = baked_.find(key); it != baked_.end()) return it->second.get();
+#ifndef __EMSCRIPTEN__  // the browser build has no threads
+    const BakedFont* standIn = nullptr;
+    for (const auto& [k, font] : baked_)
+        if (k.first == file && font &&
+            (!standIn || std::abs(k.second - size) < std::abs(standIn->pixelSize - size)))
+            standIn = font.get();
+    if (standIn && background_) {
+        if (!pending_.count(key)) {
+            auto error = std::make_shared<std::string>();
+            pending_.emplace(key, Pending{std::async(std::launch::async,
+                                                     [file, size, error] {
+                                                         return bakeQuietly(file, size, oversampleFor(size),
+                                                                            *error);
+                                                     }),
+                                          error});
+        }
+        return standIn;
+    }
+    if (auto it = pending_.find(key); it != pending_.end()) {  // wanted now: wait for it
+        it->second.font.wait();
+        land();
+        return baked_[key].get();
+    }
+#endif
+    return baked_.emplace(key, bakeFont(file, size, oversampleFor(size))).first->second.get();
 }
 
 }  // namespace th

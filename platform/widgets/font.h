@@ -4,6 +4,7 @@
 // tested without a GPU.
 #include <array>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,7 +34,7 @@ struct BakedFont {
     float lineGap = 0;
     std::array<Glyph, 256> glyphs{};               // by Latin-1 code point
     std::vector<std::pair<char32_t, Glyph>> more;  // beyond Latin-1, sorted by code point
-    std::shared_ptr<const Image> atlas;            // coverage in every channel; draw as an alpha mask
+    std::shared_ptr<const Image> atlas;            // coverage, one channel; draw as an alpha mask
 
     // The glyph of a code point; '?' for one the font or the atlas lacks.
     const Glyph& glyph(char32_t c) const;
@@ -50,7 +51,12 @@ std::unique_ptr<BakedFont> bakeFont(const std::filesystem::path& file, float pix
 class FontLibrary {
 public:
     // The face baked at the smallest bake size that is at least fontSize x pixelScale (else the largest).
+    // With background bakes on, a size not baked yet of a face baked at another size is baked on a
+    // worker thread and the nearest baked size stands in until it lands (generation() then moves on).
     const BakedFont* get(std::string_view face, bool bold, float fontSize);
+    void setBakeInBackground(bool on) { background_ = on; }
+    // Counts the background bakes that landed: a text laid out with a stand-in asks again when it moves.
+    std::uint64_t generation();
 
     void setSearchDirs(std::vector<std::filesystem::path> dirs);
     const std::vector<std::filesystem::path>& searchDirs() const { return dirs_; }
@@ -63,14 +69,28 @@ public:
     // The face file that name (and bold) selects; empty when there is none.
     std::filesystem::path findFace(std::string_view face, bool bold) const;
 
+    FontLibrary() = default;
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+    ~FontLibrary();  // waits for bakes still running
+
 private:
+    using Key = std::pair<std::string, float>;  // file, size
     const BakedFont* bake(const std::string& file, float size);
+    void land();  // takes in the background bakes that are done
 
     std::vector<std::filesystem::path> dirs_{"/usr/share/fonts/truetype/dejavu",
                                              "/usr/share/fonts/truetype/comfortaa"};
     std::vector<float> bakeSizes_{24, 48, 96};
     float pixelScale_ = 1;
-    std::map<std::pair<std::string, float>, std::unique_ptr<BakedFont>> baked_;   // null: failed
+    std::map<Key, std::unique_ptr<BakedFont>> baked_;  // null: failed
+    struct Pending {
+        std::future<std::unique_ptr<BakedFont>> font;
+        std::shared_ptr<std::string> error;  // written by the worker, logged when it lands
+    };
+    std::map<Key, Pending> pending_;
+    bool background_ = false;
+    std::uint64_t generation_ = 0;
     std::map<std::pair<std::string, bool>, std::string, std::less<>> faceFiles_;  // name, bold -> file
 };
 

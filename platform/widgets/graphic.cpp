@@ -140,10 +140,13 @@ TH_DEFINE_TYPE(Text) {
 
 const TextLayout* Text::layout() {
     FontLibrary& fonts = world().ensureService<FontLibrary>();
+    // A size baked in the background may replace a stand-in.
+    const std::uint64_t generation = fonts.generation();
     if (!baked_ || bakedLibrary_ != &fonts || bakedFace_ != font_ || bakedBold_ != bold_ ||
-        bakedSize_ != fontSize_ || bakedScale_ != fonts.pixelScale()) {
+        bakedSize_ != fontSize_ || bakedScale_ != fonts.pixelScale() || bakedGeneration_ != generation) {
         baked_ = fonts.get(font_, bold_, fontSize_);
         bakedLibrary_ = &fonts;
+        bakedGeneration_ = generation;
         bakedScale_ = fonts.pixelScale();
         bakedFace_ = font_;
         bakedBold_ = bold_;

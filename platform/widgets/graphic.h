@@ -103,6 +103,7 @@ private:
     bool bakedBold_ = false;
     float bakedSize_ = -1;
     float bakedScale_ = -1;
+    std::uint64_t bakedGeneration_ = 0;
     TextLayout layout_;
     std::string laidOutText_;
     TextStyle laidOutStyle_;

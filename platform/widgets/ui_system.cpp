@@ -138,8 +138,15 @@ void UiSystem::fillBatch() {
     batch_.clear();
     World* world = link_.world();
     Renderer* renderer = world ? world->service<Renderer>() : nullptr;
-    if (renderer)
-        world->ensureService<FontLibrary>().setPixelScale(renderer->uiScale());  // text for the screen
+    if (world) {
+        FontLibrary& fonts = world->ensureService<FontLibrary>();
+        if (renderer) fonts.setPixelScale(renderer->uiScale());  // text for the screen
+        // A scene's first frame shows every text as it will stay; after it, a new size of a face is
+        // baked in the background while the nearest baked one stands in, so no frame waits for it.
+        const std::uint64_t scenes = world->scenesLoaded();
+        fonts.setBakeInBackground(scenes == scenesAtLastBatch_);
+        scenesAtLastBatch_ = scenes;
+    }
     auto draw = [this](Node& n, const Clip& clip) {
         UiDrawTarget target{batch_, clip.on ? clip.rect : Rect{}};
         for (const auto& c : n.components())

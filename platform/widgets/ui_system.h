@@ -60,6 +60,7 @@ private:
     ServiceLink link_;  // the world that steps it
     EventSystem events_;
     UiBatch batch_;
+    std::uint64_t scenesAtLastBatch_ = 0;
     std::vector<Ref<Canvas>> canvases_;
     mutable std::vector<Canvas*> roots_;
     std::vector<VerticalLayout*> stacks_;

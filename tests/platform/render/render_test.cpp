@@ -438,6 +438,41 @@ TEST_F(RenderTest, AMissingTextureLogsOnceAndDrawsUntextured) {
     EXPECT_TRUE(near(pixel(img, kW / 2 - 180, kH / 2), untextured, 2));
 }
 
+// A picture read from a file keeps no pixels once uploaded; it still draws, a new renderer reads the
+// file again, and asking for its pixels to edit gets them back (and keeps them).
+TEST_F(RenderTest, AFilesPictureFreesItsPixelsOnceUploaded) {
+    TempFolder dir;
+    auto saved = Resources::roots();
+    Resources::setRoots({dir.path()});
+    std::filesystem::create_directories(dir.path() / "resources" / "Textures");
+    const Image red{
+        2, 2, std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}};
+    ASSERT_TRUE(savePng(red, dir.path() / "resources" / "Textures" / "Red.png"));
+    auto tex = Texture::load("Textures/Red");
+    ASSERT_TRUE(tex);
+    camera();
+    world_->createNode("Quad")->addComponent<MeshRenderer>("Quad")->material().setTexture("_MainTex", tex);
+    auto isRed = [](Rgb c) { return c[0] > 100 && c[1] == 0 && c[2] == 0; };
+    EXPECT_TRUE(isRed(pixel(frame(), kW / 2, kH / 2)));
+    const std::shared_ptr<const Image> shown = tex->constImage();
+    EXPECT_TRUE(shown->rgba.empty());
+    EXPECT_EQ(shown->width, 2);
+    EXPECT_TRUE(isRed(pixel(frame(), kW / 2, kH / 2)));
+
+    renderer_.reset();  // a fresh GL side: the file is read again
+    renderer_ = std::make_unique<Renderer>(*world_, *display_);
+    EXPECT_TRUE(isRed(pixel(frame(), kW / 2, kH / 2)));
+    EXPECT_TRUE(shown->rgba.empty());
+
+    EXPECT_EQ(tex->image()->rgba, red.rgba);
+    for (int i = 0; i < 4; ++i) tex->image()->rgba[i * 4] = 0, tex->image()->rgba[i * 4 + 1] = 255;
+    tex->markChanged();
+    Rgb green = pixel(frame(), kW / 2, kH / 2);
+    EXPECT_GT(green[1], 100);
+    EXPECT_EQ(tex->image()->rgba.size(), 16u);  // edited pixels are the only copy: kept
+    Resources::setRoots(saved);
+}
+
 TEST_F(RenderTest, EditedTexturePixelsShowAfterMarkChanged) {
     camera();
     auto tex = Texture::fromImage(Image{2, 2, std::vector<std::uint8_t>(16, 0)});
@@ -452,6 +487,38 @@ TEST_F(RenderTest, EditedTexturePixelsShowAfterMarkChanged) {
     Rgb green = pixel(frame(), kW / 2, kH / 2);
     EXPECT_EQ(green[0], 0);
     EXPECT_GT(green[1], 100);
+}
+
+// Far away a fine checker shows as its average grey: the mip chain is complete and each level
+// averages the one above, whatever the picture's size (odd edges included).
+TEST_F(RenderTest, AFarTextureShowsTheAverageOfItsTexels) {
+    camera({0, 0, -5}, {0, 0, 0, 1});
+    auto textured = [&](float x, const std::shared_ptr<Texture>& tex) {
+        MeshRenderer* q = flat("Quad", {x, 0, 60}, Vec3(6), Color::white());
+        q->material().emission = Color{0, 0, 0, 0};
+        q->material().color = Color::white();
+        q->material().setTexture("_MainTex", tex);
+    };
+    auto checker = [](int w, int h) {
+        Image img{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 255)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x + y) % 2)
+                    for (int c = 0; c < 3; ++c) img.rgba[(std::size_t(y) * w + x) * 4 + c] = 0;
+        return Texture::fromImage(std::move(img));
+    };
+    textured(-8, checker(256, 256));
+    textured(0, Texture::fromImage(Image{1, 1, {128, 128, 128, 255}}));
+    textured(8, checker(255, 129));
+    Image img = frame();
+    const float pxPerMetre = (kH / 2) / (65 * std::tan(glm::radians(30.0f)));
+    const Rgb grey = pixel(img, kW / 2, kH / 2);
+    EXPECT_GT(luminance(grey), 20);
+    for (float x : {-8.0f, 8.0f}) {
+        const int px = int(kW / 2 + x * pxPerMetre);
+        EXPECT_TRUE(near(pixel(img, px, kH / 2), grey, 3)) << x;
+        EXPECT_TRUE(near(pixel(img, px + 1, kH / 2 + 1), grey, 3)) << x;
+    }
 }
 
 // A marked mesh gets an outline of light and dark along its edge: against a backdrop of its own grey
@@ -575,6 +642,63 @@ TEST_F(RenderTest, APictureFirstShownInTheUiTexturesAMeshToo) {
     far->material().setTexture("_MainTex", tex);
     Image img = frame();
     EXPECT_GT(luminance(pixel(img, kW / 2, kH / 2)), 60);
+}
+
+// Under an opaque picture or colour that covers the whole screen the 3D view is not drawn; anything
+// less (a gap, a see-through pixel or colour, a clip) draws it, and so does a pending capture of the
+// view alone.
+TEST_F(RenderTest, AnInterfaceThatHidesTheViewSkipsIt) {
+    camera({0, 0, -5}, {0.2f, 0.4f, 0.6f, 1});
+    flat("Box", {0, 0, 0}, Vec3(2), Color::red());
+    auto opaque = Texture::fromImage(Image{2, 2, std::vector<std::uint8_t>(16, 255)});
+    auto holed = Texture::fromImage(
+        Image{2, 2, {255, 255, 255, 255, 255, 255, 255, 0, 255, 255, 255, 255, 255, 255, 255, 255}});
+    struct Case {
+        const char* what;
+        std::shared_ptr<Texture> tex;
+        Rect rect;
+        float alpha;
+        Rect clip;
+        bool hides;
+    };
+    const Rect screen{{0, 0}, {float(kW), float(kH)}}, none{};
+    const Case cases[] = {
+        {"opaque picture", opaque, screen, 1, none, true},
+        {"plain colour, larger than the screen", nullptr, {{-9, -9}, {kW + 9.0f, kH + 9.0f}}, 1, none, true},
+        {"a gap at the top", opaque, {{0, 0}, {float(kW), kH - 1.0f}}, 1, none, false},
+        {"a transparent pixel", holed, screen, 1, none, false},
+        {"see-through colour", opaque, screen, 0.99f, none, false},
+        {"clipped", opaque, screen, 1, {{0, 0}, {kW / 2.0f, float(kH)}}, false}};
+    for (const Case& c : cases) {
+        UiBatch batch;
+        UiDrawCmd cmd;
+        if (c.tex) cmd.image = c.tex->constImage();
+        cmd.rect = c.rect;
+        cmd.color = Color{1, 1, 1, c.alpha};
+        cmd.clip = c.clip;
+        batch.cmds.push_back(cmd);
+        renderer_->setUiBatch(&batch);
+        Image img = frame();
+        EXPECT_EQ(renderer_->stats().meshes, c.hides ? 0 : 1) << c.what;
+        if (c.hides) {
+            EXPECT_TRUE(near(pixel(img, kW / 2, kH / 2), {255, 255, 255})) << c.what;
+        }
+    }
+    TempFolder dir;
+    UiBatch batch;
+    UiDrawCmd cover;
+    cover.rect = screen;
+    cover.color = Color::white();
+    batch.cmds.push_back(cover);
+    renderer_->setUiBatch(&batch);
+    renderer_->captureToFile(dir / "view.png", 0, false);
+    frame();
+    EXPECT_EQ(renderer_->stats().meshes, 1);
+    auto view = loadImage(dir / "view.png");
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(near(pixel(*view, kW / 2, kH / 2), pixel(*view, kW / 2, kH / 2 + 1)));
+    EXPECT_GT(pixel(*view, kW / 2, kH / 2)[0], 100);  // the box, not the cover
+    renderer_->setUiBatch(nullptr);
 }
 
 // At a lower render scale the 3D view is drawn smaller and scaled up; the UI keeps every pixel. The

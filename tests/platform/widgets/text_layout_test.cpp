@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/widgets/font.h"
 #include "platform/widgets/graphic.h"
 
 namespace th {
@@ -132,6 +136,30 @@ TEST(TextLayout, MissingGlyphsAndBadBytesDrawAsQuestionMarks) {
     EXPECT_EQ(cps, (std::vector<char32_t>{'a', 0x20AC, 0x1F600}));
 }
 
+// With background bakes on, a new size of a face baked before is baked on a worker thread and the
+// nearest baked size stands in until it lands; a face's first size, and any size with them off, is
+// baked at once.
+TEST(Fonts, ANewSizeOfABakedFaceBakesInTheBackgroundWhileAnotherStandsIn) {
+    FontLibrary lib;
+    lib.setBakeInBackground(true);
+    const BakedFont* small = lib.get("DejaVuSans", false, 20);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->pixelSize, 24);
+    const std::uint64_t before = lib.generation();
+    EXPECT_EQ(lib.get("DejaVuSans", false, 40), small);
+    EXPECT_EQ(lib.get("DejaVuSans", true, 40)->pixelSize, 48);  // another face: its own size at once
+    for (int i = 0; i < 1000 && lib.generation() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(lib.generation(), before + 1);
+    const BakedFont* landed = lib.get("DejaVuSans", false, 40);
+    ASSERT_NE(landed, nullptr);
+    EXPECT_EQ(landed->pixelSize, 48);
+    EXPECT_TRUE(landed->glyph('A').present);
+    lib.setBakeInBackground(false);
+    EXPECT_EQ(lib.get("DejaVuSans", false, 90)->pixelSize, 96);
+    EXPECT_EQ(lib.generation(), before + 1);
+}
+
 TEST(Fonts, TheGameFacesAreFoundBakedAndFallBack) {
     FontLibrary lib;
     EXPECT_EQ(lib.findFace("DejaVuSans", true).filename(), "DejaVuSans-Bold.ttf");
@@ -147,7 +175,8 @@ TEST(Fonts, TheGameFacesAreFoundBakedAndFallBack) {
     EXPECT_GT(sans->ascent, 0);
     EXPECT_LT(sans->descent, 0);
     bool ink = false;
-    for (std::size_t i = 3; i < sans->atlas->rgba.size() && !ink; i += 4) ink = sans->atlas->rgba[i] > 128;
+    EXPECT_EQ(sans->atlas->channels, 1);
+    for (std::size_t i = 0; i < sans->atlas->rgba.size() && !ink; ++i) ink = sans->atlas->rgba[i] > 128;
     EXPECT_TRUE(ink);
     EXPECT_EQ(lib.get("DejaVuSans", false, 22), sans);  // baked once
 
