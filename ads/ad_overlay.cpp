@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/code_ui.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/widgets/graphic.h"
@@ -19,29 +20,24 @@ using th::Vec2;
 constexpr Vec2 kScreen{1280.0f, 720.0f};
 constexpr Color kStripColor{0.98f, 0.98f, 0.96f, 1};
 constexpr Color kBadgeColor{0.98f, 0.76f, 0.18f, 1};
-constexpr Color kInk{0.17f, 0.23f, 0.33f, 1};
+using game::ui::kInk;
 constexpr Color kAdBackground{0.12f, 0.15f, 0.24f, 1};
-constexpr Color kCloseColor{0.93f, 0.39f, 0.32f, 1};
+constexpr Color kCloseColor = game::ui::kCancel;
 
 Node* uiNode(Node* parent, const char* name, Vec2 localPos, Vec2 size) {
     return th::createUiNode(*parent, name, localPos, size);
 }
 
 th::UiImage* image(Node* n, Color c, bool raycast = true) {
-    auto* img = n->addComponent<th::UiImage>();
-    img->setColor(c);
+    auto* img = game::ui::image(n, c);
     img->setRaycastTarget(raycast);
     return img;
 }
 
 th::Text* label(Node* parent, const char* name, Vec2 localPos, Vec2 size, const std::string& s,
                 float fontSize, Color c, bool bold = false) {
-    auto* t = uiNode(parent, name, localPos, size)->addComponent<th::Text>();
+    auto* t = game::ui::label(parent, name, localPos, size, fontSize, c, th::TextAlign::MiddleCenter, bold);
     t->setText(s);
-    t->setFontSize(fontSize);
-    t->setColor(c);
-    t->setBold(bold);
-    t->setAlignment(th::TextAlign::MiddleCenter);
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "game/code_ui.h"
 #include "game/controller_helpers.h"
 #include "game/ray_cast_sript.h"
 #include "platform/audio/audio_source.h"
@@ -26,29 +27,21 @@ using th::Vec2;
 using th::Vec3;
 
 constexpr Color kGold{1.0f, 0.8f, 0.2f, 1};
-constexpr Color kInk{0.17f, 0.23f, 0.33f, 1};
-constexpr Color kPanel{1, 0.98f, 0.95f, 1};
-constexpr Color kGreen{0.35f, 0.76f, 0.45f, 1};
+using ui::kInk;
+using ui::kPanel;
+constexpr Color kGreen = ui::kConfirm;
 constexpr Color kRingTrack{0.1f, 0.12f, 0.16f, 0.45f};
 constexpr Color kRingLit{0.55f, 0.9f, 1.0f, 1};
 constexpr float kRise = 90;  // UI units the "+10" climbs over its life
 
 th::UiImage* image(Node* n, Color c, const char* sprite, float border = 0) {
-    auto* img = n->addComponent<th::UiImage>();
-    img->setColor(c);
-    if (sprite) img->setSprite(th::ResourceRef<th::Texture>(sprite));
-    img->sliced = th::Vec4(border);
+    auto* img = ui::image(n, c, sprite, border);
     img->setRaycastTarget(false);  // effects never take a touch meant for the game
     return img;
 }
 
 th::Text* label(Node* parent, const char* name, Vec2 pos, Vec2 size, float fontSize, Color c) {
-    auto* t = th::createUiNode(*parent, name, pos, size)->addComponent<th::Text>();
-    t->setFontSize(fontSize);
-    t->setColor(c);
-    t->setAlignment(th::TextAlign::MiddleCenter);
-    t->setBold(true);
-    return t;
+    return ui::label(parent, name, pos, size, fontSize, c, th::TextAlign::MiddleCenter, true);
 }
 
 void setAlpha(th::Graphic* g, float a) {

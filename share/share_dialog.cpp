@@ -1,5 +1,6 @@
 #include "share/share_dialog.h"
 
+#include "game/code_ui.h"
 #include "platform/core/log.h"
 #include "platform/render/png.h"
 #include "platform/render/texture.h"
@@ -14,34 +15,19 @@ using th::Color;
 using th::Node;
 using th::Vec2;
 
-constexpr Color kInk{0.17f, 0.23f, 0.33f, 1};
-constexpr Color kPanel{1, 0.98f, 0.95f, 1};
+using ui::image;
+using ui::kCancel;
+using ui::kConfirm;
+using ui::kInk;
+using ui::kPanel;
+using ui::label;
+
 constexpr Color kShade{0.08f, 0.1f, 0.16f, 0.6f};
 constexpr Color kFrame{0.86f, 0.88f, 0.9f, 1};
 constexpr Color kAccent{0.25f, 0.65f, 0.84f, 1};
-constexpr Color kConfirm{0.35f, 0.76f, 0.45f, 1};
-constexpr Color kCancel{0.93f, 0.39f, 0.32f, 1};
 
 Node* uiNode(Node* parent, const char* name, Vec2 localPos, Vec2 size) {
     return th::createUiNode(*parent, name, localPos, size);
-}
-
-th::UiImage* image(Node* n, Color c, const char* sprite = nullptr, float border = 0) {
-    auto* img = n->addComponent<th::UiImage>();
-    img->setColor(c);
-    if (sprite) img->setSprite(th::ResourceRef<th::Texture>(sprite));
-    img->sliced = th::Vec4(border);
-    return img;
-}
-
-th::Text* label(Node* parent, const char* name, Vec2 localPos, Vec2 size, float fontSize, Color c,
-                th::TextAlign align = th::TextAlign::MiddleCenter, bool bold = false) {
-    auto* t = uiNode(parent, name, localPos, size)->addComponent<th::Text>();
-    t->setFontSize(fontSize);
-    t->setColor(c);
-    t->setAlignment(align);
-    t->setBold(bold);
-    return t;
 }
 
 Node* button(Node* parent, const char* name, Vec2 localPos, Vec2 size, const char* text, Color c) {
