@@ -103,7 +103,7 @@ for b in loads:
                  f"{b['median_ms']:.2f} ms", f"{small['label']} per object × objects: "
                  f"{small['median_ms'] / small['nodes'] * b['nodes']:.2f} ms",
                  f"{b['median_ms'] / (small['median_ms'] / small['nodes'] * b['nodes']):.2f}"))
-head = find("BM_FrameHeadless")
+head = find("BM_FrameHeadless/")  # not BM_FrameHeadlessFeedback
 row(f"headless frame walking in {head['label']} (logic + physics), p99", f"{head['cpu_p99_ms']:.3f} ms",
     f"the 60 fps budget: {head['budget_ms']:.1f} ms", head["cpu_p99_ms"], head["budget_ms"])
 hf = find("BM_FrameHeadlessFeedback")
