@@ -11,6 +11,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/scene/scene_files.h"
 #include "platform/store/store.h"
 #include "platform/tween/tweens.h"
 #include "platform/widgets/graphic.h"
@@ -133,7 +134,13 @@ th::Routine rayCastSript::Init(Node* house) {
     Ref<Node> houseRef = house;
     Node* bar = LoadingScreen ? LoadingScreen->child(1) : nullptr;
     if (!houseRef) co_return;
-    Node* copy = world().instantiate(*houseRef);
+    Node* copy = th::instantiateTemplate(world(), *houseRef);
+    if (!copy) {
+        // A house whose content cannot be built (the fault is logged): back to the menu, nothing saved.
+        show(LoadingScreen, false);
+        show(MainMenu, true);
+        co_return;
+    }
     currHouse = copy;
     copy->setActive(true);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -525,9 +526,19 @@ void installHouseExpander(SceneFiles& files) {
     SceneFiles* f = &files;
     // Read on the first house (a failure is reported with that house's scene, and tried again on the
     // next), then kept for every house after it.
-    auto furniture = std::make_shared<std::optional<FurnitureCatalogue>>();
-    files.addExpander("house", [f, furniture](const Json& entry) {
-        if (!*furniture) *furniture = FurnitureCatalogue::load(*f);
+    // Houses may be expanded on several threads at once (a scene's deferred houses are checked so).
+    struct Shared {
+        std::mutex mutex;
+        std::optional<FurnitureCatalogue> furniture;
+    };
+    auto shared = std::make_shared<Shared>();
+    files.addExpander("house", [f, shared](const Json& entry) {
+        const FurnitureCatalogue* furniture = nullptr;
+        {
+            std::lock_guard lock(shared->mutex);
+            if (!shared->furniture) shared->furniture = FurnitureCatalogue::load(*f);
+            furniture = &*shared->furniture;
+        }
         Json compact;
         if (entry.contains("source")) {
             if (!entry["source"].is_string())
@@ -541,7 +552,7 @@ void installHouseExpander(SceneFiles& files) {
         }
         for (auto it = entry.begin(); it != entry.end(); ++it)
             if (it.key() != "expand" && it.key() != "source") compact[it.key()] = it.value();
-        return expandHouse(compact, **furniture);
+        return expandHouse(compact, *furniture);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -77,6 +78,8 @@ public:
     }
 
     void finish() {
+        for (auto& check : checks_) check.get();  // the first fault found stops the load
+        checks_.clear();
         for (auto& p : pending_) {
             Node* target = resolve(p.ref, *p.scope);
             if (!target) throw LoadError(p.where + ": dangling reference \"" + p.ref + "\"");
@@ -164,7 +167,7 @@ private:
             const std::string& k = it.key();
             const Json& v = it.value();
             if (k == "name" || k == "id" || k == "components" || k == "children" || k == "prefab" ||
-                k == "expand")
+                k == "expand" || k == "deferred")
                 continue;
             if (k == "tag") {
                 if (!v.is_string()) throw LoadError(where + ": tag: expected a string");
@@ -235,22 +238,12 @@ private:
         if (depth_ > SceneFiles::kMaxContentDepth)
             throw LoadError(scope->file + ": " + parentPath + ": objects nested deeper than " +
                             std::to_string(SceneFiles::kMaxContentDepth) + " levels");
+        if (entryIn.is_object() && entryIn.contains("deferred"))
+            return buildDeferred(entryIn, parent, scope, parentPath);
         const Json* entryPtr = &entryIn;
         Json expanded;
         if (entryIn.is_object() && entryIn.contains("expand")) {
-            std::string kind = entryIn["expand"].is_string() ? entryIn["expand"].get<std::string>() : "";
-            auto it = files_.expanders_.find(kind);
-            if (it == files_.expanders_.end())
-                throw LoadError(scope->file + ": " + parentPath + ": unknown expansion \"" + kind + "\"");
-            try {
-                expanded = it->second(entryIn);
-            } catch (const std::exception& e) {
-                throw LoadError(scope->file + ": " + parentPath + "/" + entryIn.value("name", "?") + ": " +
-                                e.what());
-            }
-            // What the entry says about the object itself wins over the expansion.
-            for (const char* k : {"name", "id", "tag", "layer", "active", "position", "rotation", "scale"})
-                if (entryIn.contains(k) && expanded.is_object()) expanded[k] = entryIn[k];
+            expanded = expand(entryIn, scope, parentPath);
             entryPtr = &expanded;
         }
         const Json& entry = *entryPtr;
@@ -295,6 +288,64 @@ private:
         return n;
     }
 
+    Json expand(const Json& entryIn, Scope* scope, const std::string& parentPath) {
+        std::string kind = entryIn["expand"].is_string() ? entryIn["expand"].get<std::string>() : "";
+        auto it = files_.expanders_.find(kind);
+        if (it == files_.expanders_.end())
+            throw LoadError(scope->file + ": " + parentPath + ": unknown expansion \"" + kind + "\"");
+        Json expanded;
+        try {
+            expanded = it->second(entryIn);
+        } catch (const std::exception& e) {
+            throw LoadError(scope->file + ": " + parentPath + "/" + entryIn.value("name", "?") + ": " +
+                            e.what());
+        }
+        // What the entry says about the object itself wins over the expansion.
+        for (const char* k : {"name", "id", "tag", "layer", "active", "position", "rotation", "scale"})
+            if (entryIn.contains(k) && expanded.is_object()) expanded[k] = entryIn[k];
+        return expanded;
+    }
+
+    // The object alone; its content is kept for the copies (instantiateTemplate).
+    Node* buildDeferred(const Json& entry, Node* parent, Scope* scope, const std::string& parentPath) {
+        std::string name =
+            entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "?";
+        std::string where = scope->file + ": " + parentPath + "/" + name;
+        if (!entry["deferred"].is_boolean()) throw LoadError(where + ": deferred: expected true or false");
+        Json rest = entry;
+        rest.erase("deferred");
+        if (!entry["deferred"].get<bool>()) return build(rest, parent, scope, parentPath);
+        if (name == "?") throw LoadError(where + ": every object needs a \"name\"");
+        if (entry.contains("prefab")) throw LoadError(where + ": a prefab copy cannot be deferred");
+        if (entry.value("active", true) != false)
+            throw LoadError(where +
+                            ": a deferred object is a template and must be inactive (\"active\": false)");
+        Node* n = world_.createNode(name, parent);
+        Json own = Json::object();
+        for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
+            if (rest.contains(k)) own[k] = rest[k];
+        applyObjectFields(n, own, where);
+        if (entry.contains("id")) {
+            if (!entry["id"].is_string()) throw LoadError(where + ": id: expected a string");
+            if (!scope->ids.emplace(entry["id"].get<std::string>(), n).second)
+                throw LoadError(where + ": id \"" + entry["id"].get<std::string>() + "\" is used twice");
+        }
+        rest.erase("id");
+        // An expansion is worked out now, so that faults in compact content stop the load as they
+        // would without deferral; only its result waits.
+        if (rest.contains("expand")) {
+#ifdef __EMSCRIPTEN__  // the browser build has no threads
+            expand(rest, scope, parentPath);
+#else
+            // On a worker, while the rest of the file is built; finish() waits for it.
+            checks_.push_back(std::async(
+                std::launch::async, [this, rest, scope, parentPath] { expand(rest, scope, parentPath); }));
+#endif
+        }
+        n->addComponent<DeferredContent>(files_, std::move(rest), scope->file);
+        return n;
+    }
+
     SceneFiles& files_;
     World& world_;
     Node* staging_ = nullptr;
@@ -305,6 +356,8 @@ private:
     Scope* scope_ = nullptr;
     std::string where_;
     int depth_ = 0;
+    // Last, so that a load given up early waits for its checks before the rest goes.
+    std::vector<std::future<void>> checks_;
 };
 
 SceneFiles::SceneFiles(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
@@ -429,6 +482,37 @@ LoadResult SceneFiles::loadPrefab(World& world, const std::string& path, Node*& 
         return {};
     } catch (const std::exception& e) {
         return {false, e.what()};
+    }
+}
+
+TH_DEFINE_TYPE(DeferredContent) {}
+
+Node* instantiateTemplate(World& world, const Node& original) {
+    const auto* deferred = original.getComponent<DeferredContent>();
+    if (!deferred) return world.instantiate(original);
+    if (!deferred->files_) {
+        Log::error(original.path() + ": a deferred template without its content");
+        return nullptr;
+    }
+    try {
+        SceneBuilder b(*deferred->files_, world);
+        Json doc = {{"objects", Json::array({deferred->entry_})}};
+        auto tops = b.buildDocument(doc, deferred->file_);
+        b.finish();
+        b.commitToScene(tops);
+        Node* copy = tops.at(0);
+        // As a copy would: the template's own state now, not the file's.
+        copy->setName(original.name());
+        copy->setTag(original.tag());
+        copy->setLayer(original.layer());
+        copy->setLocalPosition(original.localPosition());
+        copy->setLocalRotation(original.localRotation());
+        copy->setLocalScale(original.localScale());
+        copy->setActive(original.activeSelf());
+        return copy;
+    } catch (const std::exception& e) {
+        Log::error(e.what());
+        return nullptr;
     }
 }
 

@@ -16,6 +16,12 @@
 // name, tag, layer, active flag and pose override the prefab's, and its components and children are
 // added. Ids and paths inside a prefab resolve within that copy.
 //
+// "deferred": true makes an object a template whose content waits until it is copied: the load makes
+// the object alone (name, id, tag, layer, pose; it must be inactive) and keeps its entry; each copy
+// made with instantiateTemplate builds the entry afresh (its expansion, components and children), so
+// the template holds none of it in memory. References into a deferred object from outside it, and
+// from it to ids outside it, do not resolve. A deferred entry's faults show when it is first copied.
+//
 // A file that is wrong in any way (syntax, unknown type or field, wrong value, dangling reference,
 // unknown method in a binding) is refused whole, with one message naming file, object path and field;
 // nothing of it stays in the world.
@@ -33,6 +39,27 @@ struct LoadResult {
     std::string error;
     explicit operator bool() const { return ok; }
 };
+
+class SceneFiles;
+
+// What a deferred object will hold, kept until it is copied. Scene files cannot make one by type, and
+// World::instantiate does not copy it (it logs so): copies go through instantiateTemplate.
+class DeferredContent final : public Component {
+    TH_COMPONENT(DeferredContent, Component)
+public:
+    DeferredContent(SceneFiles& files, Json entry, std::string file)
+        : files_(&files), entry_(std::move(entry)), file_(std::move(file)) {}
+
+private:
+    friend Node* instantiateTemplate(World&, const Node&);
+    SceneFiles* files_ = nullptr;  // the app's scene files outlive its worlds
+    Json entry_;
+    std::string file_;
+};
+
+// A copy of `original` in the scene, as World::instantiate(original) makes one; a deferred template's
+// content is built from its entry instead. Null, with the fault logged, when that build fails.
+Node* instantiateTemplate(World& world, const Node& original);
 
 class SceneFiles {
 public:
@@ -64,6 +91,7 @@ public:
 
 private:
     friend class SceneBuilder;
+    friend Node* instantiateTemplate(World&, const Node&);
     std::filesystem::path contentDir_;
     std::map<std::string, Expander> expanders_;
     std::map<std::pair<const World*, std::string>, Ref<Node>> prefabCache_;

@@ -586,7 +586,8 @@ def world():
         node("Plaster", (0, 0.345, 0), None, [comp("MeshRenderer", mesh="Cylinder", materials=[{"color": "#f3efe6"}])],
              scale=[0.28, 0.02, 0.28]),
     ], active=False, tag="Bucket", layer="Bucket", id="bucket_template")
-    houses = [node(name, (0, 0, 0), None, [], active=False, expand="house", source=f"houses/{name}", id=f"house{i}")
+    houses = [node(name, (0, 0, 0), None, [], active=False, expand="house", deferred=True,
+                   source=f"houses/{name}", id=f"house{i}")
               for i, name in enumerate(HOUSES)]
     ads = node("Ads Creator", (0, 0, 0), None, [comp("Ads", myAds="prefab:prefabs/Ad Object")])
     # Applies the player's look speed, invert-look and head-bob settings at start and keeps the settings

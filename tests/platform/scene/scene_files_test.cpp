@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "platform/core/log.h"
+
 namespace th {
 namespace {
 
@@ -117,6 +119,90 @@ TEST_F(SceneFilesTest, BadFilesAreRefusedWholeWithFilePathAndField) {
         EXPECT_FALSE(r.ok) << c.text;
         EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
         EXPECT_TRUE(world.roots().empty()) << c.text;  // nothing half-loaded
+    }
+}
+
+// A deferred template holds nothing until copied; each copy is built afresh from its entry (the
+// expansion run again), looks as an instantiated copy would, and a fault of the content shows there.
+TEST_F(SceneFilesTest, DeferredTemplatesAreBuiltOnlyWhenCopied) {
+    int expansions = 0;
+    files.addExpander("room", [&](const Json& entry) {
+        ++expansions;
+        if (entry.value("broken", false)) throw std::runtime_error("no such room");
+        return Json::parse(R"({ "name": "Room", "children": [ { "name": "Floor", "id": "floor" },
+            { "name": "Lamp", "components": [ { "type": "Holder", "target": "#floor" } ] } ] })");
+    });
+    write("scenes/Main.json", R"({ "objects": [
+        { "name": "Big", "id": "big", "active": false, "position": [1, 0, 0], "expand": "room", "deferred": true },
+        { "name": "Plain", "active": false, "deferred": true, "children": [ { "name": "Inner" } ] },
+        { "name": "Controller", "components": [ { "type": "Holder", "houses": ["#big"] } ] } ] })");
+    ASSERT_TRUE(files.loadScene(world, "Main")) << files.loadScene(world, "Main").error;
+    EXPECT_EQ(expansions, 1) << "the expansion is checked at load";
+    Node* big = world.findByPath("/Controller")->getComponent<Holder>()->houses.at(0).get();
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->childCount(), 0u) << "the template holds none of its content";
+    EXPECT_EQ(big->position().x, 1.0f);
+
+    for (int copyNo = 1; copyNo <= 2; ++copyNo) {
+        Node* copy = instantiateTemplate(world, *big);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->name(), "Big");
+        EXPECT_FALSE(copy->activeSelf()) << "a copy is as inactive as its template";
+        EXPECT_EQ(copy->position().x, 1.0f);
+        ASSERT_EQ(copy->childCount(), 2u);
+        EXPECT_EQ(copy->child(1)->getComponent<Holder>()->target.get(), copy->child(0))
+            << "ids resolve within the copy";
+        EXPECT_EQ(expansions, 1 + copyNo);
+        world.destroy(copy);
+    }
+    Node* plain = instantiateTemplate(world, *world.findByPath("/Plain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->child(0)->name(), "Inner");
+    // Not a deferred object: an ordinary copy.
+    Node* controller = instantiateTemplate(world, *world.findByPath("/Controller"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_NE(controller->getComponent<Holder>(), nullptr);
+
+    // Content wrong in a way the expansion does not see fails on the copy, logged, with nothing built.
+    write("scenes/Late.json", R"({ "objects": [ { "name": "Late", "active": false, "deferred": true,
+        "components": [ { "type": "Nope" } ] } ] })");
+    ASSERT_TRUE(files.loadScene(world, "Late"));
+    Log::clear();
+    world.frame(1.0 / 60);
+    const std::size_t roots = world.roots().size();
+    EXPECT_EQ(instantiateTemplate(world, *world.findByPath("/Late")), nullptr);
+    EXPECT_FALSE(Log::lines().empty());
+    EXPECT_NE(Log::lines().back().text.find("unknown component type \"Nope\""), std::string::npos);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(world.roots().size(), roots);
+}
+
+TEST_F(SceneFilesTest, DeferredEntriesAreCheckedAtLoad) {
+    files.addExpander("room", [](const Json& entry) -> Json {
+        if (entry.value("broken", false)) throw std::runtime_error("no such room");
+        return {{"name", "Room"}};
+    });
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {R"({ "objects": [ { "name": "A", "active": false, "expand": "room", "broken": true, "deferred": true } ] })",
+         "Bad.json: /A: no such room"},
+        {R"({ "objects": [ { "name": "A", "deferred": true } ] })", "must be inactive"},
+        {R"({ "objects": [ { "name": "A", "active": false, "deferred": 1 } ] })",
+         "deferred: expected true or false"},
+        {R"({ "objects": [ { "name": "A", "active": false, "deferred": true, "prefab": "prefabs/Row" } ] })",
+         "a prefab copy cannot be deferred"},
+        {R"({ "objects": [ { "name": "A", "components": [ { "type": "Holder", "target": "#b/Inner" } ] },
+                           { "name": "B", "id": "b", "active": false, "deferred": true, "children": [ { "name": "Inner" } ] } ] })",
+         "dangling reference \"#b/Inner\""},
+    };
+    for (const auto& c : cases) {
+        write("scenes/Bad.json", c.text);
+        LoadResult r = files.loadScene(world, "Bad");
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
+        EXPECT_TRUE(world.roots().empty()) << c.text;
     }
 }
 
