@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -227,11 +228,13 @@ bool RenderBackend::init(bool gles) {
     glGenBuffers(1, &uiIbo_);
     glBindVertexArray(0);
 
-    auto solid = [](const std::uint8_t rgba[4]) {
+    auto solid = [](const std::uint8_t rgba[4], int side = 1) {
+        std::vector<std::uint8_t> texels;
+        for (int i = 0; i < side * side; ++i) texels.insert(texels.end(), rgba, rgba + 4);
         GLuint t = 0;
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         return t;
@@ -239,6 +242,7 @@ bool RenderBackend::init(bool gles) {
     const std::uint8_t white[4] = {255, 255, 255, 255}, flat[4] = {128, 128, 255, 255};
     white_ = solid(white);
     flatNormal_ = solid(flat);
+    uiWhite_ = solid(white, 3);  // a side that is no power of two, as every UI picture's (see upload)
 
     glGenSamplers(1, &meshSampler_);
     glSamplerParameteri(meshSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -277,8 +281,8 @@ bool RenderBackend::init(bool gles) {
 RenderBackend::~RenderBackend() {
     if (lastFrame_) glDeleteSync(static_cast<GLsync>(lastFrame_));
     for (auto& [img, e] : textures_) glDeleteTextures(1, &e.name);
-    GLuint tex[] = {white_, flatNormal_, shadowTex_[0], shadowTex_[1]};
-    glDeleteTextures(4, tex);
+    GLuint tex[] = {white_, flatNormal_, uiWhite_, shadowTex_[0], shadowTex_[1]};
+    glDeleteTextures(GLsizei(std::size(tex)), tex);
     glDeleteFramebuffers(2, shadowFbo_);
     if (sceneFbo_) {
         glDeleteFramebuffers(1, &sceneFbo_);
@@ -441,8 +445,29 @@ bool RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
     boundTex_[0] = e.name;
     const bool single = img.channels == 1;
     glPixelStorei(GL_UNPACK_ALIGNMENT, single ? 1 : 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, single ? GL_R8 : GL_RGBA8, img.width, img.height, 0,
-                 single ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, pixels->rgba.data());
+    // The software rasterizer compiles a shader variant for each kind of texture a draw samples, the
+    // kinds told apart by format and by whether each side is a power of two (30-70 ms each, the first
+    // time: most of the main menu's first frame). So a UI picture gets sides that are not: one more
+    // column or row, a copy of the last, which clamped bilinear sampling of the picture never tells
+    // apart, and every UI picture shares one variant.
+    auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    const int w = img.width + (!mipmapped && !single && pow2(img.width) ? 1 : 0);
+    const int h = img.height + (!mipmapped && !single && pow2(img.height) ? 1 : 0);
+    e.uvScale = {float(img.width) / float(w), float(img.height) / float(h)};
+    if (w == img.width && h == img.height) {
+        glTexImage2D(GL_TEXTURE_2D, 0, single ? GL_R8 : GL_RGBA8, w, h, 0, single ? GL_RED : GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels->rgba.data());
+    } else {
+        std::vector<std::uint8_t> padded(std::size_t(w) * std::size_t(h) * 4);
+        const std::size_t row = std::size_t(img.width) * 4;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* from = pixels->rgba.data() + std::size_t(std::min(y, img.height - 1)) * row;
+            std::uint8_t* to = padded.data() + std::size_t(y) * std::size_t(w) * 4;
+            std::copy(from, from + row, to);
+            if (w > img.width) std::copy(from + row - 4, from + row, to + row);
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, padded.data());
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? uploadMipChain(*pixels) : 0);
     e.version = img.version;
     e.mipmapped = mipmapped;
@@ -453,8 +478,9 @@ bool RenderBackend::upload(TextureEntry& e, const Image& img, bool mipmapped) {
     return true;
 }
 
-unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool mipmapped) {
-    if (!image || image->width <= 0 || image->height <= 0) return white_;
+unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool mipmapped, Vec2* uvScale) {
+    if (uvScale) *uvScale = Vec2(1.0f);
+    if (!image || image->width <= 0 || image->height <= 0) return mipmapped ? white_ : uiWhite_;
     auto it = textures_.find(image.get());
     const bool fresh = it == textures_.end();
     if (fresh) {
@@ -464,13 +490,19 @@ unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool 
     }
     TextureEntry& e = it->second;
     const bool stale = fresh || e.owner.expired();  // a new image, or a new one where a freed one lived
-    if (!stale && e.version == image->version && (e.mipmapped || !mipmapped)) return e.name;
+    if (!stale && e.version == image->version && (e.mipmapped || !mipmapped)) {
+        if (uvScale) *uvScale = e.uvScale;
+        return e.name;
+    }
     if (stale) e.owner = image;
     // A mesh's picture keeps its chain.
-    if (upload(e, *image, mipmapped || (!stale && e.mipmapped))) return e.name;
+    if (upload(e, *image, mipmapped || (!stale && e.mipmapped))) {
+        if (uvScale) *uvScale = e.uvScale;
+        return e.name;
+    }
     if (e.name) glDeleteTextures(1, &e.name);
     textures_.erase(it);
-    return white_;
+    return mipmapped ? white_ : uiWhite_;
 }
 
 void RenderBackend::sweepTextures() {
@@ -673,7 +705,8 @@ int RenderBackend::drawUi(const UiBatch& batch, const UiSpace& space) {
     uiSegments_.clear();
     auto byte = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     for (const UiDrawCmd& c : batch.cmds) {
-        unsigned tex = c.image ? texture(c.image, false) : white_;
+        Vec2 uvk(1.0f);
+        unsigned tex = c.image ? texture(c.image, false, &uvk) : uiWhite_;
         int sc[4] = {0, 0, 0, 0};
         bool clipped = c.clip.max.x > c.clip.min.x && c.clip.max.y > c.clip.min.y;
         if (clipped) {
@@ -697,10 +730,11 @@ int RenderBackend::drawUi(const UiBatch& batch, const UiSpace& space) {
         auto v = [&](float x, float y, float u, float w) {
             uiVerts_.push_back({x, y, u, w, {rgba[0], rgba[1], rgba[2], rgba[3]}, mode});
         };
-        v(c.rect.min.x, c.rect.min.y, c.uvMin.x, c.uvMax.y);
-        v(c.rect.max.x, c.rect.min.y, c.uvMax.x, c.uvMax.y);
-        v(c.rect.max.x, c.rect.max.y, c.uvMax.x, c.uvMin.y);
-        v(c.rect.min.x, c.rect.max.y, c.uvMin.x, c.uvMin.y);
+        const Vec2 uv0 = c.uvMin * uvk, uv1 = c.uvMax * uvk;
+        v(c.rect.min.x, c.rect.min.y, uv0.x, uv1.y);
+        v(c.rect.max.x, c.rect.min.y, uv1.x, uv1.y);
+        v(c.rect.max.x, c.rect.max.y, uv1.x, uv0.y);
+        v(c.rect.min.x, c.rect.max.y, uv0.x, uv0.y);
     }
     int quads = int(uiVerts_.size() / 4);
     if (!quads || !build(*ui_)) return 0;

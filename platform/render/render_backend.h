@@ -48,7 +48,10 @@ public:
 
     // The GL texture of an image, uploaded on first use and again after its version changes. Mesh
     // textures get a mip chain; UI pictures and glyph atlases, drawn near their own size, do not.
-    unsigned texture(const std::shared_ptr<const Image>& image, bool mipmapped = true);
+    // A picture without a chain may be stored a texel wider or taller than it is (see upload): its
+    // texture coordinates are then scaled by *uvScale.
+    unsigned texture(const std::shared_ptr<const Image>& image, bool mipmapped = true,
+                     Vec2* uvScale = nullptr);
     unsigned whiteTexture() const { return white_; }
     std::size_t textureCount() const { return textures_.size(); }
 
@@ -121,6 +124,7 @@ private:
         std::uint64_t version = 0;
         unsigned name = 0;
         bool mipmapped = false;
+        Vec2 uvScale{1.0f};
     };
     struct Range {
         int first = 0;
@@ -163,7 +167,7 @@ private:
     unsigned meshVao_ = 0, casterVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
     Stream instanceStream_, casterStream_;
     Range ranges_[int(MeshKind::Count)];
-    unsigned white_ = 0, flatNormal_ = 0;
+    unsigned white_ = 0, flatNormal_ = 0, uiWhite_ = 0;
     unsigned meshSampler_ = 0, uiSampler_ = 0;
     std::unordered_map<const Image*, TextureEntry> textures_;
     unsigned boundTex_[3] = {0, 0, 0};
