@@ -179,6 +179,40 @@ std::filesystem::path FontLibrary::findFace(std::string_view face, bool bold) co
 }
 
 const BakedFont* FontLibrary::get(std::string_view face, bool bold, float fontSize) {
+    const std::string& file = faceFile(face, bold);
+    if (file.empty()) return nullptr;
+    return bake(file, bakeSize(fontSize));
+}
+
+void FontLibrary::prefetch(std::string_view face, bool bold, float fontSize) {
+#ifndef __EMSCRIPTEN__  // the browser build has no threads: get() bakes it when it is wanted
+    const std::string& file = faceFile(face, bold);
+    if (file.empty()) return;
+    land();
+    Key key{file, bakeSize(fontSize)};
+    if (!baked_.count(key) && !pending_.count(key)) startBake(key);
+#else
+    (void)face, (void)bold, (void)fontSize;
+#endif
+}
+
+void FontLibrary::startBake(const Key& key) {
+    auto error = std::make_shared<std::string>();
+    pending_.emplace(key, Pending{std::async(std::launch::async,
+                                             [file = key.first, size = key.second, error] {
+                                                 return bakeQuietly(file, size, oversampleFor(size), *error);
+                                             }),
+                                  error});
+}
+
+float FontLibrary::bakeSize(float fontSize) const {
+    float want = fontSize * pixelScale_;
+    for (float s : bakeSizes_)
+        if (s >= want) return s;
+    return bakeSizes_.back();
+}
+
+const std::string& FontLibrary::faceFile(std::string_view face, bool bold) {
     auto key = std::make_pair(std::string(face), bold);
     auto it = faceFiles_.find(key);
     if (it == faceFiles_.end()) {
@@ -193,15 +227,7 @@ const BakedFont* FontLibrary::get(std::string_view face, bool bold, float fontSi
             Log::error(std::string("no font file for \"") + std::string(face) + "\"; text is not drawn");
         it = faceFiles_.emplace(key, file.string()).first;
     }
-    if (it->second.empty()) return nullptr;
-    float want = fontSize * pixelScale_;
-    float size = bakeSizes_.back();
-    for (float s : bakeSizes_)
-        if (s >= want) {
-            size = s;
-            break;
-        }
-    return bake(it->second, size);
+    return it->second;
 }
 
 std::uint64_t FontLibrary::generation() {
@@ -234,15 +260,7 @@ const BakedFont* FontLibrary::bake(const std::string& file, float size) {
             (!standIn || std::abs(k.second - size) < std::abs(standIn->pixelSize - size)))
             standIn = font.get();
     if (standIn && background_) {
-        if (!pending_.count(key)) {
-            auto error = std::make_shared<std::string>();
-            pending_.emplace(key, Pending{std::async(std::launch::async,
-                                                     [file, size, error] {
-                                                         return bakeQuietly(file, size, oversampleFor(size),
-                                                                            *error);
-                                                     }),
-                                          error});
-        }
+        if (!pending_.count(key)) startBake(key);
         return standIn;
     }
     if (auto it = pending_.find(key); it != pending_.end()) {  // wanted now: wait for it

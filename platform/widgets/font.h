@@ -55,6 +55,9 @@ public:
     // worker thread and the nearest baked size stands in until it lands (generation() then moves on).
     const BakedFont* get(std::string_view face, bool bold, float fontSize);
     void setBakeInBackground(bool on) { background_ = on; }
+    // Starts baking on a worker what get() with these arguments will want (texts shown from a scene's
+    // start: see Text), so that it is ready or nearly so when asked for.
+    void prefetch(std::string_view face, bool bold, float fontSize);
     // Counts the background bakes that landed: a text laid out with a stand-in asks again when it moves.
     std::uint64_t generation();
 
@@ -77,6 +80,9 @@ public:
 private:
     using Key = std::pair<std::string, float>;  // file, size
     const BakedFont* bake(const std::string& file, float size);
+    const std::string& faceFile(std::string_view face, bool bold);  // empty: none (logged once)
+    float bakeSize(float fontSize) const;
+    void startBake(const Key& key);
     void land();  // takes in the background bakes that are done
 
     std::vector<std::filesystem::path> dirs_{"/usr/share/fonts/truetype/dejavu",

@@ -138,6 +138,8 @@ TH_DEFINE_TYPE(Text) {
         .field("wrap", &Text::wrap_);
 }
 
+void Text::awake() { world().ensureService<FontLibrary>().prefetch(font_, bold_, fontSize_); }
+
 const TextLayout* Text::layout() {
     FontLibrary& fonts = world().ensureService<FontLibrary>();
     // A size baked in the background may replace a stand-in.

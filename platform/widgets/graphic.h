@@ -54,6 +54,7 @@ public:
     bool cover = false;           // fill the rect with the sprite's middle in the rect's shape (backgrounds)
 
     void draw(UiDrawTarget& target) override;
+    void awake() override { sprite_.prefetch(); }  // shown: its picture is read while the scene loads
 
 private:
     ResourceRef<Texture> sprite_;
@@ -85,6 +86,7 @@ public:
     // The laid-out lines for the current rect; null when no font could be found.
     const TextLayout* layout();
     void draw(UiDrawTarget& target) override;
+    void awake() override;  // shown: its face is baked while the scene loads
 
 private:
     std::string text_;

@@ -160,6 +160,23 @@ TEST(Fonts, ANewSizeOfABakedFaceBakesInTheBackgroundWhileAnotherStandsIn) {
     EXPECT_EQ(lib.generation(), before + 1);
 }
 
+// A size asked for ahead (a text shown from a scene's start) is baked on a worker; the get() that
+// wants it takes that bake, even with background bakes off, and it counts as baked once.
+TEST(Fonts, APrefetchedSizeIsTheOneGetGives) {
+    FontLibrary lib;
+    lib.prefetch("DejaVuSans", false, 40);
+    lib.prefetch("DejaVuSans", false, 44);  // the same bake size: one bake
+    const std::uint64_t before = lib.generation();
+    const BakedFont* font = lib.get("DejaVuSans", false, 40);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->pixelSize, 48);
+    EXPECT_TRUE(font->glyph('A').present);
+    EXPECT_EQ(lib.get("DejaVuSans", false, 44), font);
+    EXPECT_LE(lib.generation(), before + 1);
+    lib.prefetch("NoSuchFace", false, 20);  // falls back as get() does, and says so once
+    EXPECT_EQ(lib.get("NoSuchFace", false, 20)->pixelSize, 24);
+}
+
 TEST(Fonts, TheGameFacesAreFoundBakedAndFallBack) {
     FontLibrary lib;
     EXPECT_EQ(lib.findFace("DejaVuSans", true).filename(), "DejaVuSans-Bold.ttf");
