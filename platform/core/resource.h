@@ -24,11 +24,6 @@ public:
         }
         return cache_.get();
     }
-    // Starts loading early where T can (T::prefetch), so that the first get() waits less.
-    void prefetch() const {
-        if constexpr (requires { T::prefetch(path_); })
-            if (!tried_ && !path_.empty()) T::prefetch(path_);
-    }
     std::shared_ptr<T> shared() const {
         get();
         return cache_;

@@ -66,20 +66,13 @@ bool savePng(const Image& image, const std::filesystem::path& file) {
     return true;
 }
 
-std::optional<Image> loadImageQuietly(const std::filesystem::path& file, std::string& error) {
+std::optional<Image> loadImage(const std::filesystem::path& file) {
     int w = 0, h = 0, n = 0;
     unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
     auto img = fromStb(pixels, w, h);
     if (!img)
-        error = "image: cannot read " + file.string() + ": " +
-                (stbi_failure_reason() ? stbi_failure_reason() : "?");
-    return img;
-}
-
-std::optional<Image> loadImage(const std::filesystem::path& file) {
-    std::string error;
-    auto img = loadImageQuietly(file, error);
-    if (!img) Log::error(error);
+        Log::error("image: cannot read " + file.string() + ": " +
+                   (stbi_failure_reason() ? stbi_failure_reason() : "?"));
     return img;
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/render/image.h"
@@ -15,8 +14,6 @@ std::vector<std::uint8_t> encodePng(const Image& image);  // empty for an empty 
 bool savePng(const Image& image, const std::filesystem::path& file);
 // Any picture stb_image reads, converted to RGBA8; none (with a log line) when it cannot be read.
 std::optional<Image> loadImage(const std::filesystem::path& file);
-// The same without the log line (for worker threads): what went wrong is written to `error`.
-std::optional<Image> loadImageQuietly(const std::filesystem::path& file, std::string& error);
 std::optional<Image> decodeImage(const std::uint8_t* data, std::size_t size);
 
 }  // namespace th

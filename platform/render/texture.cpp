@@ -1,7 +1,5 @@
 #include "platform/render/texture.h"
 
-#include <future>
-#include <optional>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -22,36 +20,7 @@ std::unordered_map<std::string, std::weak_ptr<Texture>>& loaded() {
     return cache;
 }
 
-// Pictures being read on workers, by resource path, until load() takes them.
-struct Prefetched {
-    std::filesystem::path file;
-    std::future<std::optional<Image>> image;
-    std::shared_ptr<std::string> error;
-};
-std::unordered_map<std::string, Prefetched>& prefetched() {
-    static std::unordered_map<std::string, Prefetched> pending;
-    return pending;
-}
-
 }  // namespace
-
-void Texture::prefetch(const std::string& path) {
-#ifndef __EMSCRIPTEN__  // the browser build has no threads: load() reads it when it is wanted
-    auto& cache = loaded();
-    if (auto it = cache.find(path); it != cache.end() && !it->second.expired()) return;
-    auto& pending = prefetched();
-    if (path.empty() || pending.count(path)) return;
-    auto file = Resources::findQuiet(path, {".png"});
-    if (!file) return;  // load() says so
-    auto error = std::make_shared<std::string>();
-    pending.emplace(path, Prefetched{*file,
-                                     std::async(std::launch::async,
-                                                [f = *file, error] { return loadImageQuietly(f, *error); }),
-                                     error});
-#else
-    (void)path;
-#endif
-}
 
 Texture::Texture(std::shared_ptr<Image> image, std::string path)
     : image_(image ? std::move(image) : std::make_shared<Image>()), path_(std::move(path)) {
@@ -63,21 +32,12 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
     auto& cache = loaded();
     if (auto it = cache.find(path); it != cache.end())
         if (auto t = it->second.lock()) return t;
-    std::optional<std::filesystem::path> file;
-    std::optional<Image> img;
-    if (auto p = prefetched().find(path); p != prefetched().end()) {
-        file = p->second.file;
-        img = p->second.image.get();
-        if (!img) Log::error(*p->second.error);
-        prefetched().erase(p);
-    } else {
-        file = Resources::findQuiet(path, {".png"});
-        if (!file) {
-            Log::warn("texture not found: \"" + path + "\"");
-            return nullptr;
-        }
-        img = loadImage(*file);  // logs when unreadable
+    auto file = Resources::findQuiet(path, {".png"});
+    if (!file) {
+        Log::warn("texture not found: \"" + path + "\"");
+        return nullptr;
     }
+    auto img = loadImage(*file);  // logs when unreadable
     if (!img) return nullptr;
     auto t = std::make_shared<Texture>(std::make_shared<Image>(std::move(*img)), path);
     t->image_->file = file->string();

@@ -54,7 +54,6 @@ public:
     bool cover = false;           // fill the rect with the sprite's middle in the rect's shape (backgrounds)
 
     void draw(UiDrawTarget& target) override;
-    void awake() override { sprite_.prefetch(); }  // shown: its picture is read while the scene loads
 
 private:
     ResourceRef<Texture> sprite_;

@@ -196,32 +196,6 @@ TEST_F(TextureFiles, AMissingOrBrokenFileGivesNullAndOneLogLine) {
     EXPECT_EQ(Log::lines().size(), 1u);
 }
 
-// A picture read ahead on a worker is the one load() gives, and its faults are reported by load(),
-// on the caller's thread, as if it had read the file itself.
-TEST_F(TextureFiles, APrefetchedPictureIsWhatLoadGives) {
-    Image img{2, 1, {1, 2, 3, 255, 4, 5, 6, 255}};
-    ASSERT_TRUE(savePng(img, dir_ / "resources" / "Textures" / "Early.png"));
-    std::ofstream(dir_ / "resources" / "Textures" / "Broken.png") << "garbage";
-    Log::clear();
-    for (const char* path : {"Textures/Early", "Textures/Broken", "Textures/Nope"}) Texture::prefetch(path);
-    ResourceRef<Texture>("Textures/Early").prefetch();  // already on its way: not read twice
-    EXPECT_TRUE(Log::lines().empty()) << "nothing is logged ahead of the load";
-    auto t = Texture::load("Textures/Early");
-    ASSERT_TRUE(t);
-    EXPECT_EQ(t->image()->rgba, img.rgba);
-    EXPECT_FALSE(t->hasAlpha());
-    EXPECT_EQ(Texture::load("Textures/Broken"), nullptr);
-    ASSERT_EQ(Log::lines().size(), 1u);
-    EXPECT_NE(Log::lines()[0].text.find("Broken.png"), std::string::npos) << Log::lines()[0].text;
-    EXPECT_EQ(Texture::load("Textures/Nope"), nullptr);
-    EXPECT_EQ(Log::lines().back().text, "texture not found: \"Textures/Nope\"");
-    // Taken once: a picture changed on disk after its load is read afresh by the next load.
-    t.reset();
-    Image other{1, 1, {9, 9, 9, 255}};
-    ASSERT_TRUE(savePng(other, dir_ / "resources" / "Textures" / "Early.png"));
-    EXPECT_EQ(Texture::load("Textures/Early")->width(), 1);
-}
-
 struct NoReferences : ReadContext {
     void resolveLater(const Json&, std::function<void(Node*)>) override {}
 };
