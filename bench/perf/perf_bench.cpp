@@ -96,10 +96,12 @@ int framesToMainMenu() {
     return frames;
 }
 
-// The launch floor's run (bench/launch_floor): a bare SDL + GL program's first frame.
-bench::ChildRun launchFloor(bool windowed) {
+// The launch floor's run (bench/launch_floor): a bare SDL + GL program's first frame; drawn, that
+// frame also draws a quad from a picture and one from a glyph atlas.
+bench::ChildRun launchFloor(bool windowed, bool drawn = false) {
     std::vector<std::string> cmd = {TH_LAUNCH_FLOOR_BIN};
     if (!windowed) cmd.emplace_back("--hidden");
+    if (drawn) cmd.emplace_back("--draw");
     return bench::runProgram(cmd, windowed ? nullptr : "offscreen");
 }
 
@@ -121,7 +123,7 @@ void BM_LaunchToMainMenu(benchmark::State& state) {
     if (needsDisplay(state)) return;
     int frames = framesToMainMenu();
     if (frames < 0) return state.SkipWithError("the main menu was never shown");
-    std::vector<double> game, floor, before;
+    std::vector<double> game, floor, drawnFloor, before;
     long rss = 0, floorRss = 0;
     for (auto _ : state) {
         bench::ChildRun r = bench::runGame("frames " + std::to_string(frames) + "\ncrash\n", {"--render"},
@@ -130,14 +132,18 @@ void BM_LaunchToMainMenu(benchmark::State& state) {
             return state.SkipWithError(("unexpected exit " + std::to_string(r.status)).c_str());
         bench::ChildRun f = launchFloor(state.range(0) != 0);
         if (f.status != 0) return state.SkipWithError("the launch floor failed");
+        bench::ChildRun d = launchFloor(state.range(0) != 0, true);
+        if (d.status != 0) return state.SkipWithError("the drawn launch floor failed");
         bench::ChildRun b = bench::runGame("crash\n", {"--render"}, videoDriver(state));
-        game.push_back(r.wallMs), floor.push_back(f.wallMs), before.push_back(b.wallMs);
+        game.push_back(r.wallMs), floor.push_back(f.wallMs), drawnFloor.push_back(d.wallMs);
+        before.push_back(b.wallMs);
         state.SetIterationTime(r.wallMs / 1e3);
         rss = r.maxRssKb, floorRss = f.maxRssKb;
     }
     state.counters["frames"] = frames;
     state.counters["median_ms"] = bench::spread(game).median;
     state.counters["floor_median_ms"] = bench::spread(floor).median;
+    state.counters["drawn_floor_median_ms"] = bench::spread(drawnFloor).median;
     state.counters["before_first_frame_ms"] = bench::spread(before).median;
     state.counters["spawner_maxrss_MB"] = spawnerMaxRssMb();
     state.counters["maxrss_MB"] = double(rss) / 1024.0;

@@ -71,6 +71,9 @@ for tag, name in (("x11:0", "off screen (`--render`)"), ("x11:1", "a window unde
             f"{launch['median_ms']:.0f} ms (before its first frame: {launch['before_first_frame_ms']:.0f} ms)",
             f"bare SDL + GL program's first frame: {launch['floor_median_ms']:.0f} ms",
             launch["median_ms"], launch["floor_median_ms"])
+        row("  same against that program also drawing a picture and a glyph atlas (one shader compile "
+            "for each kind of texture)", f"{launch['median_ms']:.0f} ms",
+            f"{launch['drawn_floor_median_ms']:.0f} ms", launch["median_ms"], launch["drawn_floor_median_ms"])
 rend = find("BM_FrameRendered/scale:100")
 row(f"rendered frame 1280x720, walking in {rend['label']}, wall median",
     f"{rend['wall_median_ms']:.1f} ms",
