@@ -488,21 +488,36 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
     // Most of the map is new anyway: drawn whole.
     const bool redrawAll = full || area(stillParts_) * 2 > size * size;
 
+    // Only the still casters whose squares meet a part can write its texels: the others are not
+    // drawn for it (a strip a step uncovers is an eighth of the map).
+    partCasters_.clear();
+    partStarts_.assign(1, 0);
+    if (!redrawAll)
+        for (const glm::ivec4& r : stillParts_) {
+            for (int i = 0; i < split; ++i) {
+                const glm::ivec4 f = inMap(footprint(*casters_[i].renderer));
+                if (f.x < r.z && r.x < f.z && f.y < r.w && r.y < f.w) partCasters_.push_back(casters_[i]);
+            }
+            partStarts_.push_back(int(partCasters_.size()));
+        }
     casterData_.clear();
-    for (const DrawItem& it : casters_) {
-        const Mat4& model = it.renderer->model_;
-        casterData_.insert(casterData_.end(), {model[0], model[1], model[2], model[3]});
-    }
+    for (const auto* list : {&casters_, &partCasters_})
+        for (const DrawItem& it : *list) {
+            const Mat4& model = it.renderer->model_;
+            casterData_.insert(casterData_.end(), {model[0], model[1], model[2], model[3]});
+        }
     backend_->uploadCasters(casterData_);
-    auto drawRuns = [&](int first, int end) {
+    // Runs of one primitive among items[first, end), whose instances start at `base`.
+    auto drawRunsOf = [&](const std::vector<DrawItem>& items, int base, int first, int end) {
         while (first < end) {
-            int kind = casters_[first].renderer->cachedKind_, last = first + 1;
-            while (last < end && casters_[last].renderer->cachedKind_ == kind) ++last;
-            backend_->drawCasters(first, last - first, MeshKind(kind));
+            int kind = items[first].renderer->cachedKind_, last = first + 1;
+            while (last < end && items[last].renderer->cachedKind_ == kind) ++last;
+            backend_->drawCasters(base + first, last - first, MeshKind(kind));
             stats_.drawCalls++;
             first = last;
         }
     };
+    auto drawRuns = [&](int first, int end) { drawRunsOf(casters_, 0, first, end); };
     using Map = RenderBackend::ShadowMap;
     const glm::ivec4 all(0, 0, size, size);
     backend_->sizeShadows(size);
@@ -519,9 +534,9 @@ void Renderer::renderShadows(const Light& light, const Camera& cam) {
             backend_->clearShadow(nullptr);
             drawRuns(0, split);
         } else {
-            for (const glm::ivec4& r : stillParts_) {
-                backend_->clearShadow(&r);
-                drawRuns(0, split);
+            for (std::size_t k = 0; k < stillParts_.size(); ++k) {
+                backend_->clearShadow(&stillParts_[k]);
+                drawRunsOf(partCasters_, kept, partStarts_[k], partStarts_[k + 1]);
             }
         }
         backend_->endShadow();

@@ -165,6 +165,10 @@ private:
     std::vector<DrawItem> opaque_;
     std::vector<DrawItem> inView_;  // opaque first-person meshes, drawn last
     std::vector<DrawItem> casters_;
+    // For a partial redraw of the kept map: the still casters whose squares meet each part, after
+    // casters_ in the instance data (partStarts_[k] .. partStarts_[k + 1] in partCasters_).
+    std::vector<DrawItem> partCasters_;
+    std::vector<int> partStarts_;
     std::vector<DrawItem> blendMeshes_;
     std::vector<BlendItem> blended_;
     std::vector<std::pair<int, const DrawItem*>> highlights_;  // instance, mesh: outlines to draw
