@@ -265,16 +265,22 @@ void walkTo(game::FirstPersonController& fpc, int k) {
     fpc.horizontal = 0.4f * std::sin(float(k) * 0.02f);
 }
 
+// Enters the house with the most objects, as the game loads it; its object count in `nodes`.
+std::size_t enterLargestHouse(GameSession& play, std::size_t& nodes) {
+    std::size_t largest = largestHouse(play, nodes);
+    std::vector<double> frames;
+    play.leaveHouse();
+    loadWork(play, largest, frames);
+    return largest;
+}
+
 // CPU time of one frame while the player walks to and fro in the house with the most objects; the
 // headless figure stands against the 60 fps budget, the rendered one against bench/render's bare loop.
 void frameWhileWalking(benchmark::State& state, bool render) {
     GameSession* play = session(state, render);
     if (!play) return;
     std::size_t most = 0;
-    std::size_t largest = largestHouse(*play, most);
-    std::vector<double> frames;
-    play->leaveHouse();
-    loadWork(*play, largest, frames);
+    enterLargestHouse(*play, most);
     game::FirstPersonController* fpc = playerController(play->app().world());
     if (!fpc) return state.SkipWithError("no player controller");
     int frame = 0;
@@ -385,10 +391,7 @@ void frameWithFeedback(benchmark::State& state, bool render) {
     GameSession* play = session(state, render);
     if (!play) return;
     std::size_t most = 0;
-    std::size_t largest = largestHouse(*play, most);
-    std::vector<double> frames;
-    play->leaveHouse();
-    loadWork(*play, largest, frames);
+    enterLargestHouse(*play, most);
     th::World& w = play->app().world();
     game::FirstPersonController* fpc = playerController(w);
     game::FeedbackFx* fx = play->controller().feedback.get();

@@ -1,5 +1,6 @@
 // Accepting a job, returning home, and the save keys of the houses on either side of a switch.
 #include "jobs/task_components.h"
+#include "platform/scene/scene_files.h"
 #include "tests/ui/game_fixture.h"
 
 namespace game::test {
@@ -187,6 +188,35 @@ TEST_F(HouseSwitchTest, SwitchesThatLeadNowhereDoNothing) {
     finishLoading();
     EXPECT_EQ(c().HouseName, "House 2");
     EXPECT_EQ(c().OpenedEmail, 1);
+}
+
+// A house built only when entered whose content turns out wrong: the fault is logged and the player
+// is back at the main menu with the house left saved, from where Play enters the own house again.
+TEST_F(HouseSwitchTest, AHouseThatCannotBeBuiltLeadsBackToTheMenu) {
+    storeEmail(0, 0, 0, "Ann/Kitchen job/Please come");
+    launch();
+    th::SceneFiles files(std::filesystem::temp_directory_path());
+    Node* broken = s().world.createNode("House 1");
+    broken->setActive(false);
+    broken->addComponent<th::DeferredContent>(
+        files, th::Json::parse(R"({ "name": "House 1", "components": [ { "type": "Nope" } ] })"), "test");
+    c().houses[1] = broken;
+    playOwnHouse();
+    const int total = c().totalTasks;
+    th::Log::clear();
+    accept(0);
+    finishLoading();
+    EXPECT_TRUE(th::Log::contains("test: /House 1: unknown component type \"Nope\""));
+    EXPECT_TRUE(s().mainMenu->shown());
+    EXPECT_FALSE(s().loading->shown());
+    EXPECT_EQ(c().currHouse, nullptr);
+    EXPECT_TRUE(store.hasKey("TotalTasksMy House-1")) << "the house left was saved first";
+
+    c().play();
+    finishLoading();
+    ASSERT_TRUE(c().currHouse);
+    EXPECT_EQ(c().currHouse->name(), "My House");
+    EXPECT_EQ(c().totalTasks, total);
 }
 
 }  // namespace
