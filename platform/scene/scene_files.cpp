@@ -317,14 +317,15 @@ private:
         if (!entry["deferred"].get<bool>()) return build(rest, parent, scope, parentPath);
         if (name == "?") throw LoadError(where + ": every object needs a \"name\"");
         if (entry.contains("prefab")) throw LoadError(where + ": a prefab copy cannot be deferred");
-        if (entry.value("active", true) != false)
-            throw LoadError(where +
-                            ": a deferred object is a template and must be inactive (\"active\": false)");
         Node* n = world_.createNode(name, parent);
+        built_.emplace_back(n, where);
         Json own = Json::object();
         for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
             if (rest.contains(k)) own[k] = rest[k];
         applyObjectFields(n, own, where);
+        if (n->activeSelf())
+            throw LoadError(where +
+                            ": a deferred object is a template and must be inactive (\"active\": false)");
         if (entry.contains("id")) {
             if (!entry["id"].is_string()) throw LoadError(where + ": id: expected a string");
             if (!scope->ids.emplace(entry["id"].get<std::string>(), n).second)

@@ -189,6 +189,8 @@ TEST_F(SceneFilesTest, DeferredEntriesAreCheckedAtLoad) {
         {R"({ "objects": [ { "name": "A", "active": false, "expand": "room", "broken": true, "deferred": true } ] })",
          "Bad.json: /A: no such room"},
         {R"({ "objects": [ { "name": "A", "deferred": true } ] })", "must be inactive"},
+        {R"({ "objects": [ { "name": "A", "active": "no", "deferred": true } ] })",
+         "Bad.json: /A: active: expected true or false"},
         {R"({ "objects": [ { "name": "A", "active": false, "deferred": 1 } ] })",
          "deferred: expected true or false"},
         {R"({ "objects": [ { "name": "A", "active": false, "deferred": true, "prefab": "prefabs/Row" } ] })",
