@@ -216,9 +216,9 @@ LoadParts loadWork(GameSession& s, std::size_t k, std::vector<double>& frames) {
 
 void BM_HouseLoad(benchmark::State& state) {
     auto k = std::size_t(state.range(0));
-    GameSession* session_ = session(state, false);
-    if (!session_) return;
-    GameSession& s = *session_;
+    GameSession* play = session(state, false);
+    if (!play) return;
+    GameSession& s = *play;
     std::vector<double> frames, works, calls, firsts, lasts, plains;
     for (auto _ : state) {
         state.PauseTiming();
