@@ -41,6 +41,8 @@ struct Stop {
 std::string describe(const Stop& s) {
     return std::string(s.signal == SIGTERM ? "SIGTERM" : "SIGINT") + (s.windowed ? " windowed" : " headless");
 }
+// How gtest names a case in its output ("GetParam() = SIGTERM windowed", not the bytes).
+void PrintTo(const Stop& s, std::ostream* os) { *os << describe(s); }
 
 class SignalStops : public ::testing::TestWithParam<Stop> {};
 
