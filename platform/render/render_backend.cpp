@@ -255,12 +255,14 @@ bool RenderBackend::init(bool gles) {
     glSamplerParameteri(uiSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(uiSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    // 1 x 1 shadow maps until the first real one, so the shadow sampler is always complete.
+    // 1 x 1 shadow maps until the first real one, so the shadow sampler is always complete. 16-bit
+    // depth: over the light's depth range that is still far finer than a shadow texel, and the two
+    // 1024 x 1024 maps take half the memory of 24-bit ones (whose texels are 32 bits).
     glGenTextures(2, shadowTex_);
     glGenFramebuffers(2, shadowFbo_);
     for (unsigned tex : shadowTex_) {
         glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -604,8 +606,8 @@ void RenderBackend::sizeShadows(int size) {
     if (size == shadowSize_) return;
     for (int i = 0; i < 2; ++i) {
         glBindTexture(GL_TEXTURE_2D, shadowTex_[i]);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_[i]);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_[i], 0);
         GLenum none = GL_NONE;
