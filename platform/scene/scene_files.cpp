@@ -274,11 +274,7 @@ private:
             n = world_.createNode(name, parent);
             built_.emplace_back(n, where);
         }
-        if (entry.contains("id")) {
-            if (!entry["id"].is_string()) throw LoadError(where + ": id: expected a string");
-            if (!scope->ids.emplace(entry["id"].get<std::string>(), n).second)
-                throw LoadError(where + ": id \"" + entry["id"].get<std::string>() + "\" is used twice");
-        }
+        registerId(n, entry, *scope, where);
         applyObjectFields(n, entry, where);
         if (entry.contains("components")) addComponents(n, entry["components"], scope, where);
         if (entry.contains("children")) {
@@ -286,6 +282,14 @@ private:
             for (const auto& c : entry["children"]) build(c, n, scope, path);
         }
         return n;
+    }
+
+    // The entry's "id", if any, names n within its file.
+    static void registerId(Node* n, const Json& entry, Scope& scope, const std::string& where) {
+        if (!entry.contains("id")) return;
+        if (!entry["id"].is_string()) throw LoadError(where + ": id: expected a string");
+        if (!scope.ids.emplace(entry["id"].get<std::string>(), n).second)
+            throw LoadError(where + ": id \"" + entry["id"].get<std::string>() + "\" is used twice");
     }
 
     Json expand(const Json& entryIn, Scope* scope, const std::string& parentPath) {
@@ -326,11 +330,7 @@ private:
         if (n->activeSelf())
             throw LoadError(where +
                             ": a deferred object is a template and must be inactive (\"active\": false)");
-        if (entry.contains("id")) {
-            if (!entry["id"].is_string()) throw LoadError(where + ": id: expected a string");
-            if (!scope->ids.emplace(entry["id"].get<std::string>(), n).second)
-                throw LoadError(where + ": id \"" + entry["id"].get<std::string>() + "\" is used twice");
-        }
+        registerId(n, entry, *scope, where);
         rest.erase("id");
         // An expansion is worked out now, so that faults in compact content stop the load as they
         // would without deferral; only its result waits.
