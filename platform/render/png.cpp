@@ -1,6 +1,5 @@
 #include "platform/render/png.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/render/stb_decode.h"
 
 namespace th {
 namespace {
@@ -24,7 +24,7 @@ std::optional<Image> fromStb(unsigned char* pixels, int w, int h) {
     img.width = w;
     img.height = h;
     img.rgba.assign(pixels, pixels + std::size_t(w) * h * 4);
-    stbi_image_free(pixels);
+    stbDecodeFree(pixels);
     return img;
 }
 
@@ -66,23 +66,29 @@ bool savePng(const Image& image, const std::filesystem::path& file) {
     return true;
 }
 
-std::optional<Image> loadImage(const std::filesystem::path& file) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
-    auto img = fromStb(pixels, w, h);
-    if (!img)
-        Log::error("image: cannot read " + file.string() + ": " +
-                   (stbi_failure_reason() ? stbi_failure_reason() : "?"));
-    return img;
+DecodedPicture decodeFile(const std::filesystem::path& file) {
+    DecodedPicture d;
+    d.file = file;
+    d.pixels = {stbDecodeFile(file.c_str(), &d.width, &d.height), stbDecodeFree};
+    if (!d.pixels) d.failure = stbDecodeFailure();
+    return d;
 }
 
+std::optional<Image> toImage(DecodedPicture picture) {
+    if (!picture.pixels) {
+        Log::error("image: cannot read " + picture.file.string() + ": " + picture.failure);
+        return std::nullopt;
+    }
+    return fromStb(picture.pixels.release(), picture.width, picture.height);
+}
+
+std::optional<Image> loadImage(const std::filesystem::path& file) { return toImage(decodeFile(file)); }
+
 std::optional<Image> decodeImage(const std::uint8_t* data, std::size_t size) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
+    int w = 0, h = 0;
+    unsigned char* pixels = stbDecodeMemory(data, int(size), &w, &h);
     auto img = fromStb(pixels, w, h);
-    if (!img)
-        Log::error(std::string("image: cannot decode: ") +
-                   (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+    if (!img) Log::error(std::string("image: cannot decode: ") + stbDecodeFailure());
     return img;
 }
 

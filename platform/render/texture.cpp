@@ -1,5 +1,6 @@
 #include "platform/render/texture.h"
 
+#include <future>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -20,7 +21,27 @@ std::unordered_map<std::string, std::weak_ptr<Texture>>& loaded() {
     return cache;
 }
 
+// Pictures being read ahead, by resource path, until load() takes them; only the main thread touches
+// the map. At most one per path, so what is read ahead and never drawn stays bounded by the pictures
+// there are.
+std::unordered_map<std::string, std::future<DecodedPicture>>& reading() {
+    static std::unordered_map<std::string, std::future<DecodedPicture>> pending;
+    return pending;
+}
+
 }  // namespace
+
+void Texture::prefetch(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    (void)path;  // no threads in the browser: load() reads it when it is needed
+#else
+    if (path.empty() || reading().count(path)) return;
+    if (auto it = loaded().find(path); it != loaded().end() && !it->second.expired()) return;
+    auto file = Resources::findQuiet(path, {".png"});
+    if (!file) return;  // load() says so
+    reading()[path] = std::async(std::launch::async, [f = *file] { return decodeFile(f); });
+#endif
+}
 
 Texture::Texture(std::shared_ptr<Image> image, std::string path)
     : image_(image ? std::move(image) : std::make_shared<Image>()), path_(std::move(path)) {
@@ -37,7 +58,13 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
         Log::warn("texture not found: \"" + path + "\"");
         return nullptr;
     }
-    auto img = loadImage(*file);  // logs when unreadable
+    DecodedPicture read;
+    if (auto ahead = reading().find(path); ahead != reading().end()) {
+        read = ahead->second.get();
+        reading().erase(ahead);
+    }
+    // Read ahead from the same file (the resource roots may have changed since), or read now.
+    auto img = toImage(read.file == *file ? std::move(read) : decodeFile(*file));  // logs when unreadable
     if (!img) return nullptr;
     auto t = std::make_shared<Texture>(std::make_shared<Image>(std::move(*img)), path);
     t->image_->file = file->string();

@@ -19,6 +19,9 @@ public:
     // null and one log line when there is none or it cannot be read.
     static std::shared_ptr<Texture> load(const std::string& path);
     static std::shared_ptr<Texture> fromImage(Image image, std::string name = {});
+    // Starts reading the PNG at a resource path on another thread, so that a load() soon after finds it
+    // read (UI pictures of a scene being built, before its first frame). Main thread.
+    static void prefetch(const std::string& path);
 
     // The pixels, to read or to edit (then call markChanged()). A picture read from a file frees its
     // pixels once the GPU has them; this reads them back and keeps them from then on.

@@ -59,6 +59,12 @@ TH_DEFINE_TYPE(UiImage) {
 
 void UiImage::setFillAmount(float f) { fillAmount_ = std::clamp(f, 0.0f, 1.0f); }
 
+// A picture that will show is read on another thread meanwhile: the first frame finds it read, and a
+// scene's pictures are read side by side.
+void UiImage::awake() {
+    if (drawColor().a > 0 && fillAmount_ > 0) Texture::prefetch(sprite_.path());
+}
+
 void UiImage::draw(UiDrawTarget& t) {
     Rect r = rect();
     Color c = drawColor();

@@ -54,6 +54,7 @@ public:
     bool cover = false;           // fill the rect with the sprite's middle in the rect's shape (backgrounds)
 
     void draw(UiDrawTarget& target) override;
+    void awake() override;
 
 private:
     ResourceRef<Texture> sprite_;

@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "platform/core/log.h"
 #include "platform/core/ui_space.h"
 #include "platform/render/png.h"
+#include "platform/render/texture.h"
+#include "platform/services/resources.h"
 #include "temp_folder.h"
 
 namespace th::test {
@@ -57,6 +60,62 @@ TEST(Png, FailuresLogAndGiveNothing) {
     const std::uint8_t garbage[] = {1, 2, 3};
     EXPECT_FALSE(decodeImage(garbage, sizeof garbage));
     EXPECT_GE(Log::lines().size(), 5u);
+}
+
+// Large enough that the decoder's buffers are mapped apart from the heap and grow while it inflates.
+TEST(Png, ALargePictureReadsBackExactlyOnAnyThread) {
+    TempFolder dir;
+    Image big;
+    big.width = 700;
+    big.height = 400;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < big.width * big.height * 4; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        big.rgba.push_back(std::uint8_t(seed >> 24));
+    }
+    ASSERT_TRUE(savePng(big, dir / "big.png"));
+    auto now = loadImage(dir / "big.png");
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->rgba, big.rgba);
+    auto elsewhere = std::async(std::launch::async, [&] { return decodeFile(dir / "big.png"); });
+    auto read = toImage(elsewhere.get());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->width, 700);
+    EXPECT_EQ(read->rgba, big.rgba);
+}
+
+// A picture read ahead is the one load() gives: its pixels, its failure logged once, and the file the
+// resource roots name when it is loaded.
+TEST(Texture, APictureReadAheadIsTheOneLoadGives) {
+    TempFolder one, two;
+    auto saved = Resources::roots();
+    auto solid = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        Image img;
+        img.width = img.height = 2;
+        for (int i = 0; i < 4; ++i) img.rgba.insert(img.rgba.end(), {r, g, b, 255});
+        return img;
+    };
+    for (const auto* dir : {&one, &two}) std::filesystem::create_directories(*dir / "resources" / "Sprites");
+    ASSERT_TRUE(savePng(solid(255, 0, 0), one / "resources/Sprites/Red.png"));
+    ASSERT_TRUE(savePng(solid(0, 0, 255), one / "resources/Sprites/Swapped.png"));
+    ASSERT_TRUE(savePng(solid(0, 255, 0), two / "resources/Sprites/Swapped.png"));
+    std::ofstream(one / "resources/Sprites/Broken.png") << "not a picture";
+    Resources::setRoots({one.path()});
+
+    for (const char* path : {"Sprites/Red", "Sprites/Broken", "Sprites/Swapped", "Sprites/Missing"})
+        Texture::prefetch(path);
+    auto red = Texture::load("Sprites/Red");
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->image()->rgba, solid(255, 0, 0).rgba);
+    Log::clear();
+    EXPECT_FALSE(Texture::load("Sprites/Broken"));
+    EXPECT_EQ(Log::lines().size(), 1u);
+    Resources::setRoots({two.path()});
+    auto swapped = Texture::load("Sprites/Swapped");
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(swapped->image()->rgba, solid(0, 255, 0).rgba);
+    EXPECT_FALSE(Texture::load("Sprites/Missing"));
+    Resources::setRoots(saved);
 }
 
 TEST(UiSpace, TheCanvasCoversTheScreenAndHoldsTheReference) {
