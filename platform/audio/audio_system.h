@@ -33,7 +33,7 @@ public:
     AudioClip& operator=(const AudioClip&) = delete;
 
     // The file at the path, not yet decoded; none (and a log line) when nothing is there. A system
-    // plays it from its own decoded copy (AudioSystem::clip).
+    // plays it from its own copy, decoded or streamed (AudioSystem::clip).
     static std::shared_ptr<AudioClip> load(const std::string& path);
 
     const std::string& path() const { return path_; }
