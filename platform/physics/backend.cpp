@@ -88,7 +88,12 @@ void eraseValue(std::vector<T>& list, const T& v) {
 }  // namespace
 
 Backend::Backend(World& w) : world(w) {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's pools hold 4096 contact manifolds and 4096 pair algorithms by default, 4 MB written
+    // through at start. A house has under 200 touching pairs; past the pools Bullet takes from the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

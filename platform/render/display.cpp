@@ -85,8 +85,12 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& options) {
     for (bool es : {false, true}) {
         if ((es && api == GlApi::Core) || (!es && api == GlApi::Es)) continue;
         setContextAttributes(es);
+        // Drawing into our own target leaves the window's buffers unused: the smallest window then
+        // (at 1280x720 its colour and depth buffers were 10 MB).
+        const int w = options.offscreenTarget ? 1 : options.width;
+        const int h = options.offscreenTarget ? 1 : options.height;
         d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      options.width, options.height, flags);
+                                      w, h, flags);
         if (!d->window_) {
             Log::warn(std::string("display: cannot create a window: ") + SDL_GetError());
             continue;

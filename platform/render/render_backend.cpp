@@ -487,10 +487,11 @@ unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool 
     const bool fresh = it == textures_.end();
     if (fresh) {
         // A new picture often replaces ones just let go (a house for another): their GL copies go first.
-        sweepTextures();
+        sweepTextures(mipmapped ? idlePictureFrames_ : 0);
         it = textures_.try_emplace(image.get()).first;
     }
     TextureEntry& e = it->second;
+    e.usedFrame = frame_;
     const bool stale = fresh || e.owner.expired();  // a new image, or a new one where a freed one lived
     if (!stale && e.version == image->version && (e.mipmapped || !mipmapped)) {
         if (uvScale) *uvScale = e.uvScale;
@@ -502,15 +503,27 @@ unsigned RenderBackend::texture(const std::shared_ptr<const Image>& image, bool 
         if (uvScale) *uvScale = e.uvScale;
         return e.name;
     }
-    if (e.name) glDeleteTextures(1, &e.name);
+    if (e.name) deleteTexture(e.name);
     textures_.erase(it);
     return mipmapped ? white_ : uiWhite_;
 }
 
-void RenderBackend::sweepTextures() {
+void RenderBackend::deleteTexture(unsigned name) {
+    // GL unbinds a deleted texture, and may give its name to the next one made.
+    for (unsigned& bound : boundTex_)
+        if (bound == name) bound = 0;
+    glDeleteTextures(1, &name);
+}
+
+void RenderBackend::sweepTextures(std::uint64_t idleFrames) {
+    auto idle = [&](const TextureEntry& e) {
+        if (idleFrames == 0 || e.mipmapped || frame_ - e.usedFrame < idleFrames) return false;
+        auto image = e.owner.lock();
+        return image && !image->file.empty() && !image->hasPixels();
+    };
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.owner.expired()) {
-            glDeleteTextures(1, &it->second.name);
+        if (it->second.owner.expired() || idle(it->second)) {
+            deleteTexture(it->second.name);
             it = textures_.erase(it);
         } else {
             ++it;
@@ -801,6 +814,7 @@ Image RenderBackend::readPixels(unsigned framebuffer, glm::ivec2 size) const {
 }
 
 void RenderBackend::endFrame() {
+    ++frame_;
     if (lastFrame_) {
         GLsync prev = static_cast<GLsync>(lastFrame_);
         glClientWaitSync(prev, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(1'000'000'000));

@@ -107,8 +107,13 @@ public:
     int drawUi(const UiBatch& batch, const UiSpace& space);
 
     Image readPixels(unsigned framebuffer, glm::ivec2 size) const;
-    // Deletes GL textures whose images are gone.
-    void sweepTextures();
+    // Deletes GL textures whose images are gone, and gives back the GL copies of UI pictures read from
+    // a file (their pixels were let go after upload) that no draw asked for in the last idleFrames
+    // frames: read again when next drawn. 0 keeps those.
+    void sweepTextures(std::uint64_t idleFrames = 0);
+    // When a mesh's new picture arrives (a house is being entered), UI pictures no draw asked for in
+    // this many frames go at once, as sweepTextures(frames) would; 0 keeps them.
+    void setIdlePictureFrames(std::uint64_t frames) { idlePictureFrames_ = frames; }
     // The first GL error since the last call, 0 when none.
     unsigned error() const;
     // Marks the end of a frame's commands; waits until the frame before it is drawn. A software
@@ -118,6 +123,7 @@ public:
 private:
     RenderBackend() = default;
     bool init(bool gles);
+    void deleteTexture(unsigned name);
     struct Program;
     struct TextureEntry {
         std::weak_ptr<const Image> owner;
@@ -125,6 +131,7 @@ private:
         unsigned name = 0;
         bool mipmapped = false;
         Vec2 uvScale{1.0f};
+        std::uint64_t usedFrame = 0;  // the last frame a draw asked for it
     };
     struct Range {
         int first = 0;
@@ -170,6 +177,8 @@ private:
     unsigned white_ = 0, flatNormal_ = 0, uiWhite_ = 0;
     unsigned meshSampler_ = 0, uiSampler_ = 0;
     std::unordered_map<const Image*, TextureEntry> textures_;
+    std::uint64_t frame_ = 0;  // frames ended
+    std::uint64_t idlePictureFrames_ = 0;
     unsigned boundTex_[3] = {0, 0, 0};
     unsigned boundVao_ = 0;
     int frontFaceCw_ = -1;

@@ -764,7 +764,9 @@ void Renderer::render() {
         stats_.drawCalls++;
     }
     runCaptures(true);
-    if (frames_ % 300 == 0) backend_->sweepTextures();
+    if (frames_ % 300 == 0) backend_->sweepTextures(std::uint64_t(std::max(settings_.idlePictureFrames, 0)));
+    backend_->setIdlePictureFrames(std::uint64_t(std::max(settings_.idlePicturesOnLoad, 0)));
+    stats_.textures = int(backend_->textureCount());
     backend_->endFrame();
     if (!glErrorLogged_)
         if (unsigned e = backend_->error()) {

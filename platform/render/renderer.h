@@ -42,6 +42,12 @@ struct RenderSettings {
     // Lowers the scale a step (1, 0.75, 0.5) while frames take longer than 1/30 s, raises it again
     // while they take well under 1/45 s; renderScale is then the highest it may go.
     bool autoRenderScale = false;
+    // A UI picture read from a file that has not been drawn for this many frames gives its GL copy
+    // back (it is read from its file again when next drawn); 0 keeps them. The check runs every 300
+    // frames; when a house's pictures arrive, those not drawn for idlePicturesOnLoad frames go at once
+    // (the main menu's, while a house is played).
+    int idlePictureFrames = 1800;
+    int idlePicturesOnLoad = 60;
 };
 
 struct RenderStats {
@@ -57,6 +63,7 @@ struct RenderStats {
     int shadowTexelsCopied = 0;         // of that part, to start the redrawn map
     int uiQuads = 0;
     int highlighted = 0;  // meshes outlined (MeshRenderer::highlight)
+    int textures = 0;     // GL textures of pictures held after the frame
 };
 
 // One mesh drawn in a frame, as the renderer drew it (for a floor benchmark that draws the very same

@@ -473,6 +473,54 @@ TEST_F(RenderTest, AFilesPictureFreesItsPixelsOnceUploaded) {
     Resources::setRoots(saved);
 }
 
+// The main menu's pictures while a house is played: a file's UI picture that is not drawn gives its
+// GL copy back when a mesh's new picture arrives, and is read again when it shows next. A picture
+// whose pixels exist only in memory stays.
+TEST_F(RenderTest, AnIdleUiPictureFromAFileIsLetGoAndReadAgainWhenShown) {
+    TempFolder dir;
+    auto saved = Resources::roots();
+    Resources::setRoots({dir.path()});
+    std::filesystem::create_directories(dir.path() / "resources" / "Sprites");
+    const Image red{
+        2, 2, std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}};
+    ASSERT_TRUE(savePng(red, dir.path() / "resources" / "Sprites" / "Red.png"));
+    auto fromFile = Texture::load("Sprites/Red");
+    ASSERT_TRUE(fromFile);
+    auto inMemory = Texture::fromImage(Image{2, 2, std::vector<std::uint8_t>(16, 255)});
+    renderer_->settings().idlePicturesOnLoad = 3;
+    camera({0, 0, -5}, {0, 0, 0, 1});
+    UiBatch menu;
+    for (auto* tex : {&fromFile, &inMemory}) {
+        UiDrawCmd cmd;
+        cmd.image = (*tex)->constImage();
+        const float x = tex == &fromFile ? 0.0f : 100.0f;
+        cmd.rect = {{x, 0}, {x + 64, 64}};
+        menu.cmds.push_back(cmd);
+    }
+    renderer_->setUiBatch(&menu);
+    auto isRed = [](Rgb c) { return c[0] > 200 && c[1] < 20 && c[2] < 20; };  // UI y runs up
+    EXPECT_TRUE(isRed(pixel(frame(), 10, kH - 10)));
+    const int held = renderer_->stats().textures;
+
+    renderer_->setUiBatch(nullptr);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(renderer_->stats().textures, held);  // not drawn, but nothing new came
+    MeshRenderer* wall = flat("Quad", {0, 0, 0}, Vec3(2), Color::white());
+    wall->material().setTexture("_MainTex",
+                                Texture::fromImage(Image{4, 4, std::vector<std::uint8_t>(64, 90)}));
+    frame();
+    EXPECT_EQ(renderer_->stats().textures, held);  // the mesh's came, the file's picture went
+
+    renderer_->setUiBatch(&menu);
+    Image back = frame();
+    EXPECT_TRUE(isRed(pixel(back, 10, kH - 10)));
+    EXPECT_TRUE(near(pixel(back, 110, kH - 10), {255, 255, 255}));
+    EXPECT_EQ(renderer_->stats().textures, held + 1);
+    EXPECT_TRUE(fromFile->constImage()->rgba.empty());  // read for the upload, let go again
+    renderer_->setUiBatch(nullptr);
+    Resources::setRoots(saved);
+}
+
 TEST_F(RenderTest, EditedTexturePixelsShowAfterMarkChanged) {
     camera();
     auto tex = Texture::fromImage(Image{2, 2, std::vector<std::uint8_t>(16, 0)});
