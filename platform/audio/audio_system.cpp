@@ -21,11 +21,16 @@ std::optional<std::filesystem::path> findSound(std::string_view path) {
     return Resources::find(path, {".wav", ".ogg"});
 }
 
+void undecodable(const std::filesystem::path& file) {
+    Log::error("Cannot decode the sound " + file.string() + ": " + Mix_GetError());
+}
+
 int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 }  // namespace
 
 AudioClip::~AudioClip() {
     if (chunk_) Mix_FreeChunk(chunk_);
+    if (music_) Mix_FreeMusic(music_);
 }
 
 std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
@@ -65,14 +70,18 @@ AudioSystem::AudioSystem(AudioSettings settings) : settings_(settings), serial_(
 
 AudioSystem::~AudioSystem() {
     if (deviceHolder == this) deviceHolder = nullptr;
-    if (open_) Mix_HaltChannel(-1);
+    if (open_) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+    }
     // Clips may be held beyond this system: they lose their sound but stay valid.
     for (auto& [path, clip] : clips_) {
-        if (clip && clip->chunk_ && clip->owner_ == serial_) {
-            Mix_FreeChunk(clip->chunk_);
-            clip->chunk_ = nullptr;
-            clip->length_ = 0;
-        }
+        if (!clip || clip->owner_ != serial_) continue;
+        if (clip->chunk_) Mix_FreeChunk(clip->chunk_);
+        if (clip->music_) Mix_FreeMusic(clip->music_);
+        clip->chunk_ = nullptr;
+        clip->music_ = nullptr;
+        clip->length_ = 0;
     }
     clips_.clear();
     if (open_) {
@@ -94,7 +103,7 @@ std::shared_ptr<AudioClip> AudioSystem::clip(std::string_view resourcePath) {
         clip.reset(new AudioClip(std::string(resourcePath), *file));
         if (open_) {
             load(*clip);
-            if (!clip->chunk_) clip.reset();
+            if (!clip->audible()) clip.reset();
         }
     }
     clips_.emplace(std::string(resourcePath), clip);
@@ -102,16 +111,31 @@ std::shared_ptr<AudioClip> AudioSystem::clip(std::string_view resourcePath) {
 }
 
 void AudioSystem::load(AudioClip& clip) {
-    Mix_Chunk* chunk = Mix_LoadWAV(clip.file_.c_str());
-    if (!chunk) {
-        Log::error("Cannot decode the sound " + clip.file_.string() + ": " + Mix_GetError());
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(clip.file_, error);
+    if (!error && bytes >= settings_.streamFromBytes) {
+        clip.music_ = Mix_LoadMUS(clip.file_.c_str());
+        if (clip.music_) clip.length_ = std::max(0.0, Mix_MusicDuration(clip.music_));
+    } else {
+        clip.chunk_ = Mix_LoadWAV(clip.file_.c_str());
+        if (clip.chunk_ && outFrequency_ > 0 && outBytesPerFrame_ > 0)
+            clip.length_ = static_cast<double>(clip.chunk_->alen) /
+                           (static_cast<double>(outFrequency_) * outBytesPerFrame_);
+    }
+    if (!clip.audible()) {
+        undecodable(clip.file_);
         return;
     }
-    clip.chunk_ = chunk;
     clip.owner_ = serial_;
-    if (outFrequency_ > 0 && outBytesPerFrame_ > 0)
-        clip.length_ =
-            static_cast<double>(chunk->alen) / (static_cast<double>(outFrequency_) * outBytesPerFrame_);
+}
+
+// The clip as a whole decoded sound, for a play that cannot take the stream; decoded once and kept.
+Mix_Chunk* AudioSystem::chunkOf(const AudioClip& clip) {
+    if (!clip.chunk_ && clip.music_) {
+        clip.chunk_ = Mix_LoadWAV(clip.file_.c_str());
+        if (!clip.chunk_) undecodable(clip.file_);
+    }
+    return clip.chunk_;
 }
 
 VoiceId AudioSystem::createVoice(std::string name) {
@@ -160,6 +184,17 @@ void AudioSystem::setVolume(VoiceId id, float volume) {
     if (!v) return;
     v->volume = std::clamp(volume, 0.0f, 1.0f);
     if (ownsPlaying(v->mainChannel, id)) Mix_Volume(v->mainChannel, mixVolume(v->volume));
+    if (ownsStream(id)) applyStreamVolume();
+}
+
+bool AudioSystem::ownsStream(VoiceId id) const {
+    return open_ && id && streamVoice_ == id && Mix_PlayingMusic();
+}
+
+// The master volume does not reach the stream in the mixer: the stream's volume carries both.
+void AudioSystem::applyStreamVolume() {
+    const Voice* v = find(streamVoice_);
+    Mix_VolumeMusic(mixVolume((v ? v->volume : 0) * master_));
 }
 
 bool AudioSystem::ownsPlaying(int channel, VoiceId id) const {
@@ -169,10 +204,10 @@ bool AudioSystem::ownsPlaying(int channel, VoiceId id) const {
 
 const AudioClip* AudioSystem::usable(const AudioClip& clip) {
     if (!open_) return nullptr;
-    if (clip.chunk_ && clip.owner_ == serial_) return &clip;
+    if (clip.audible() && clip.owner_ == serial_) return &clip;
     // A clip resolved before this system opened, or by another one: use this system's copy.
     auto own = this->clip(clip.path_);
-    return own && own->chunk_ ? own.get() : nullptr;
+    return own && own->audible() ? own.get() : nullptr;
 }
 
 int AudioSystem::freeChannel() {
@@ -188,6 +223,10 @@ int AudioSystem::freeChannel() {
 bool AudioSystem::start(VoiceId id, const AudioClip& clip, float volume, bool loop, bool main) {
     const AudioClip* c = usable(clip);
     if (!c) return false;
+    // The one stream plays a voice's main sound; what cannot have it plays decoded, as short clips do.
+    if (c->music_ && main && !ownsStream(streamVoice_)) return startStream(id, *c, volume, loop);
+    Mix_Chunk* chunk = chunkOf(*c);
+    if (!chunk) return false;
     const int ch = freeChannel();
     if (ch < 0) {
         if (!warnedFull_) Log::warn("Audio: every mixer channel is busy; sounds are dropped");
@@ -195,12 +234,23 @@ bool AudioSystem::start(VoiceId id, const AudioClip& clip, float volume, bool lo
         return false;
     }
     Mix_Volume(ch, mixVolume(volume));
-    if (Mix_PlayChannel(ch, c->chunk_, loop ? -1 : 0) < 0) {
+    if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) < 0) {
         Log::error("Cannot play " + c->path_ + ": " + Mix_GetError());
         return false;
     }
     channels_[static_cast<std::size_t>(ch)] = {id, main};
     if (main) find(id)->mainChannel = ch;
+    return true;
+}
+
+bool AudioSystem::startStream(VoiceId id, const AudioClip& clip, float volume, bool loop) {
+    streamVoice_ = id;
+    Mix_VolumeMusic(mixVolume(volume * master_));
+    if (Mix_PlayMusic(clip.music_, loop ? -1 : 0) != 0) {
+        Log::error("Cannot play " + clip.path_ + ": " + Mix_GetError());
+        streamVoice_ = {};
+        return false;
+    }
     return true;
 }
 
@@ -222,6 +272,7 @@ bool AudioSystem::play(VoiceId id, const AudioClip& clip, bool loop, PlayStamp s
     if (!v) return false;
     if (ownsPlaying(v->mainChannel, id)) Mix_HaltChannel(v->mainChannel);
     v->mainChannel = -1;
+    releaseStream(id);
     const bool mixed = start(id, clip, v->volume, loop, true);
     record({v->name, clip.path_, stamp.frame, stamp.time, v->volume, loop, false, mixed,
             std::move(stamp.object)});
@@ -248,6 +299,12 @@ void AudioSystem::stop(VoiceId id) {
         }
     }
     v->mainChannel = -1;
+    releaseStream(id);
+}
+
+void AudioSystem::releaseStream(VoiceId id) {
+    if (ownsStream(id)) Mix_HaltMusic();
+    if (streamVoice_ == id) streamVoice_ = {};
 }
 
 bool AudioSystem::isPlaying(VoiceId id) const { return soundCount(id) > 0; }
@@ -257,12 +314,14 @@ std::size_t AudioSystem::soundCount(VoiceId id) const {
     std::size_t n = 0;
     for (std::size_t ch = 0; ch < channels_.size(); ++ch)
         if (ownsPlaying(static_cast<int>(ch), id)) ++n;
-    return n;
+    return n + (ownsStream(id) ? 1 : 0);
 }
 
 void AudioSystem::setMasterVolume(float volume) {
     master_ = std::clamp(volume, 0.0f, 1.0f);
-    if (open_) Mix_MasterVolume(mixVolume(master_));
+    if (!open_) return;
+    Mix_MasterVolume(mixVolume(master_));
+    if (ownsStream(streamVoice_)) applyStreamVolume();
 }
 
 }  // namespace th

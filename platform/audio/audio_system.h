@@ -18,12 +18,14 @@
 #include "platform/core/world.h"
 
 struct Mix_Chunk;
+struct _Mix_Music;  // NOLINT(bugprone-reserved-identifier): SDL_mixer names its Mix_Music so
 
 namespace th {
 
 class AudioSystem;
 
-// A decoded sound (WAV, OGG, ...) found by resource path under the resource roots.
+// A sound (WAV, OGG, ...) found by resource path under the resource roots. A system decodes a short
+// one whole; a long one (AudioSettings::streamFromBytes) it opens for streaming and reads as it plays.
 class AudioClip {
 public:
     ~AudioClip();
@@ -31,13 +33,14 @@ public:
     AudioClip& operator=(const AudioClip&) = delete;
 
     // The file at the path, not yet decoded; none (and a log line) when nothing is there. A system
-    // plays it from its own decoded copy (AudioSystem::clip).
+    // plays it from its own copy, decoded or streamed (AudioSystem::clip).
     static std::shared_ptr<AudioClip> load(const std::string& path);
 
     const std::string& path() const { return path_; }
     const std::filesystem::path& file() const { return file_; }
     double length() const { return length_; }  // seconds; 0 when silent
-    bool audible() const { return chunk_ != nullptr; }
+    bool audible() const { return chunk_ != nullptr || music_ != nullptr; }
+    bool streamed() const { return music_ != nullptr; }
 
 private:
     friend class AudioSystem;
@@ -45,8 +48,10 @@ private:
         : path_(std::move(path)), file_(std::move(file)) {}
     std::string path_;
     std::filesystem::path file_;
-    Mix_Chunk* chunk_ = nullptr;
-    std::uint32_t owner_ = 0;  // serial of the system whose device decoded the chunk
+    // The whole sound decoded; for a streamed clip, decoded on its first play that cannot stream.
+    mutable Mix_Chunk* chunk_ = nullptr;
+    _Mix_Music* music_ = nullptr;  // the opened stream of a long clip
+    std::uint32_t owner_ = 0;      // serial of the system whose device decoded the chunk or opened the stream
     double length_ = 0;
 };
 
@@ -85,6 +90,9 @@ struct AudioSettings {
     int bufferSamples = 1024;
     int mixChannels = 32;  // mixer channels at start; grows on demand up to maxMixChannels
     int maxMixChannels = 256;
+    // A clip whose file is at least this big is streamed from it as it plays rather than decoded whole
+    // into memory (the music). The mixer has one stream; other plays of such a clip decode it then.
+    std::size_t streamFromBytes = std::size_t{1} << 20;
     std::size_t playRecordSize = 512;
 };
 
@@ -155,8 +163,13 @@ private:
     void record(PlayRecord r);
     int freeChannel();
     bool start(VoiceId id, const AudioClip& clip, float volume, bool loop, bool main);
+    bool startStream(VoiceId id, const AudioClip& clip, float volume, bool loop);
     bool ownsPlaying(int channel, VoiceId id) const;
+    bool ownsStream(VoiceId id) const;
+    void releaseStream(VoiceId id);  // halts the voice's sound on the stream, if it has one
+    void applyStreamVolume();
     void load(AudioClip& clip);
+    Mix_Chunk* chunkOf(const AudioClip& clip);
 
     AudioSettings settings_;
     std::uint32_t serial_;
@@ -169,6 +182,7 @@ private:
     std::vector<Voice> voices_;
     std::vector<std::uint32_t> freeVoices_;
     std::vector<ChannelUse> channels_;
+    VoiceId streamVoice_;  // whose main sound was last started on the mixer's one stream
     std::unordered_map<std::string, std::shared_ptr<AudioClip>, PathHash, std::equal_to<>> clips_;
     std::deque<PlayRecord> plays_;
     std::uint64_t playsRecorded_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/audio/audio_system.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -170,6 +171,137 @@ TEST_F(AudioSystemTest, PlayedSoundReachesTheOutputAtItsVolume) {
     EXPECT_GT(peakOf(1.0f), 4000);  // the fixture's sine peaks at 8000
     EXPECT_LT(peakOf(0.25f), 2500);
     EXPECT_EQ(peakOf(0.0f), 0);
+}
+
+// Long clips (here anything from 16 KiB: Long and Medium, not Click) are read from their files as they
+// play, on the mixer's one stream.
+class StreamedClipTest : public AudioSystemTest {
+protected:
+    void SetUp() override {
+        AudioSystemTest::SetUp();
+        test::writeWav(dir / "content/resources/Sounds/Medium.wav", 0.5);
+        dir.write("content/resources/Sounds/BrokenLong.wav", "RIFF" + std::string(20000, 'x'));
+        settings.streamFromBytes = std::size_t{16} * 1024;
+    }
+    AudioSettings settings;
+};
+
+TEST_F(StreamedClipTest, LongClipStreamsWithItsLengthShortOneIsDecoded) {
+    AudioSystem audio(settings);
+    ASSERT_TRUE(audio.audible());
+    auto longClip = audio.clip("Sounds/Long");
+    ASSERT_NE(longClip, nullptr);
+    EXPECT_TRUE(longClip->streamed());
+    EXPECT_TRUE(longClip->audible());
+    EXPECT_NEAR(longClip->length(), 2.0, 0.01);
+    EXPECT_FALSE(audio.clip("Sounds/Click")->streamed());
+
+    Log::clear();
+    EXPECT_EQ(audio.clip("Sounds/BrokenLong"), nullptr);
+    EXPECT_EQ(audio.clip("Sounds/BrokenLong"), nullptr);
+    EXPECT_EQ(Log::lines().size(), 1u);
+}
+
+TEST_F(StreamedClipTest, StreamPlaysLoopsEndsAndStopsAsTheVoiceSays) {
+    AudioSystem audio(settings);
+    const auto once = audio.createVoice("once");
+    auto medium = audio.clip("Sounds/Medium");
+    ASSERT_TRUE(audio.play(once, *medium, false, {}));
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(audio.soundCount(once), 1u);
+    EXPECT_TRUE(eventually([&] { return !audio.isPlaying(once); }));  // ends by itself
+
+    const auto looping = audio.createVoice("loop");
+    ASSERT_TRUE(audio.play(looping, *medium, true, {}));
+    ASSERT_TRUE(audio.play(looping, *medium, true, {}));  // replaces its own sound on the stream
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(audio.soundCount(looping), 1u);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    audio.stop(looping);
+    EXPECT_FALSE(audio.isPlaying(looping));
+    EXPECT_FALSE(Mix_PlayingMusic());
+
+    ASSERT_TRUE(audio.play(looping, *medium, true, {}));
+    audio.play(looping, *audio.clip("Sounds/Click"), true, {});  // a decoded sound replaces the stream
+    EXPECT_FALSE(Mix_PlayingMusic());
+    EXPECT_EQ(audio.soundCount(looping), 1u);
+    audio.play(looping, *medium, true, {});
+    audio.destroyVoice(looping);
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(StreamedClipTest, StreamVolumeCarriesTheVoiceAndTheMaster) {
+    AudioSystem audio(settings);
+    const auto voice = audio.createVoice("music");
+    audio.setVolume(voice, 0.5f);
+    audio.setMasterVolume(0.5f);
+    audio.play(voice, *audio.clip("Sounds/Long"), true, {});
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 4);
+    audio.setMasterVolume(1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    audio.setVolume(voice, 0);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+}
+
+// The master volume reaches a streamed sound once, as it does a decoded one.
+TEST_F(StreamedClipTest, StreamReachesTheOutputAtTheMasterVolume) {
+    const auto out = dir / "mixed.raw";
+    {
+        test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        test::ScopedEnv file("SDL_DISKAUDIOFILE", out.c_str());
+        test::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
+        AudioSystem audio(settings);
+        ASSERT_TRUE(audio.audible());
+        audio.setMasterVolume(0.25f);
+        const auto voice = audio.createVoice("v");
+        ASSERT_TRUE(audio.play(voice, *audio.clip("Sounds/Medium"), false, {}));
+        EXPECT_TRUE(eventually([&] { return !audio.isPlaying(voice); }));
+    }
+    std::ifstream in(out, std::ios::binary);
+    int peak = 0;
+    std::int16_t sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+        peak = std::max(peak, std::abs(int(sample)));
+    EXPECT_GT(peak, 1500);  // the fixture's sine peaks at 8000
+    EXPECT_LT(peak, 2500);
+}
+
+TEST_F(StreamedClipTest, WhatCannotTakeTheStreamPlaysDecoded) {
+    AudioSystem audio(settings);
+    const auto first = audio.createVoice("first");
+    const auto second = audio.createVoice("second");
+    auto longClip = audio.clip("Sounds/Long");
+    ASSERT_TRUE(audio.play(first, *longClip, true, {}));
+    ASSERT_TRUE(audio.play(second, *longClip, true, {}));  // the stream is taken
+    ASSERT_TRUE(audio.playOneShot(first, *longClip, 1, {}));
+    EXPECT_EQ(audio.soundCount(first), 2u);
+    EXPECT_EQ(audio.soundCount(second), 1u);
+
+    audio.stop(first);
+    EXPECT_FALSE(Mix_PlayingMusic());
+    EXPECT_TRUE(audio.isPlaying(second));  // the decoded copy goes on
+    audio.setVolume(second, 0.5f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);  // the stream is not second's
+    audio.play(second, *longClip, true, {});         // the stream is free again
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(audio.soundCount(second), 1u);
+}
+
+TEST_F(StreamedClipTest, StreamedClipsOutliveTheirSystem) {
+    std::shared_ptr<AudioClip> longClip;
+    {
+        AudioSystem first(settings);
+        longClip = first.clip("Sounds/Long");
+        const auto voice = first.createVoice("v");
+        ASSERT_TRUE(first.play(voice, *longClip, true, {}));
+        ASSERT_TRUE(first.playOneShot(voice, *longClip, 1, {}));
+    }
+    EXPECT_FALSE(Mix_PlayingMusic());
+    EXPECT_FALSE(longClip->audible());
+    AudioSystem second(settings);
+    const auto voice = second.createVoice("v");
+    EXPECT_TRUE(second.play(voice, *longClip, false, {}));  // from the new system's own stream
+    EXPECT_TRUE(Mix_PlayingMusic());
 }
 
 TEST_F(AudioSystemTest, UnopenableDeviceCarriesOnMutedWithOneLogLine) {
