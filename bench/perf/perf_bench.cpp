@@ -3,12 +3,14 @@
 // rendered at 1280 x 720), and the peak memory of a session through every house.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,14 +117,60 @@ bool needsDisplay(benchmark::State& state) {
     return false;
 }
 
+// Mesa's shader cache for the child processes while it lives: off (every launch compiles its shaders,
+// as the first one on a machine does), or on in a folder of its own, which the first runs fill.
+class ShaderCache {
+public:
+    explicit ShaderCache(bool warm)
+        : was_(get("MESA_SHADER_CACHE_DISABLE")), dirWas_(get("MESA_SHADER_CACHE_DIR")) {
+        if (!warm) {
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+            return;
+        }
+        dir_ = std::filesystem::temp_directory_path() / ("th-shader-cache-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir_);
+        setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+        setenv("MESA_SHADER_CACHE_DIR", dir_.c_str(), 1);
+    }
+    ~ShaderCache() {
+        restore("MESA_SHADER_CACHE_DISABLE", was_);
+        restore("MESA_SHADER_CACHE_DIR", dirWas_);
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    ShaderCache(const ShaderCache&) = delete;
+    ShaderCache& operator=(const ShaderCache&) = delete;
+
+private:
+    static std::optional<std::string> get(const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    static void restore(const char* name, const std::optional<std::string>& v) {
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::optional<std::string> was_, dirWas_;
+    std::filesystem::path dir_;
+};
+
 // Wall time of the real binary, rendering, from launch until it has run the first frame that shows the
 // main menu; it then ends at once with SIGKILL, so no teardown is counted. Each run is followed by the
 // launch floor's, so both meet the same machine load; medians of both, and the same launch ended
-// before its first frame.
+// before its first frame. With cache:1, Mesa's shader cache is on and filled by a first run of each
+// program that is not counted: every launch after a machine's first.
 void BM_LaunchToMainMenu(benchmark::State& state) {
     if (needsDisplay(state)) return;
     int frames = framesToMainMenu();
     if (frames < 0) return state.SkipWithError("the main menu was never shown");
+    ShaderCache cache(state.range(1) != 0);
+    if (state.range(1)) {
+        // Ended by quitting: the cache is written behind the frames, a kill could lose it.
+        bench::runGame("frames " + std::to_string(frames) + "\nquit\n", {"--render"}, videoDriver(state));
+        launchFloor(state.range(0) != 0);
+        launchFloor(state.range(0) != 0, true);
+    }
     std::vector<double> game, floor, drawnFloor, before;
     long rss = 0, floorRss = 0;
     for (auto _ : state) {
@@ -150,9 +198,10 @@ void BM_LaunchToMainMenu(benchmark::State& state) {
     state.counters["floor_maxrss_MB"] = double(floorRss) / 1024.0;
 }
 BENCHMARK(BM_LaunchToMainMenu)
-    ->ArgName("x11")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"x11", "cache"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

@@ -64,8 +64,9 @@ rows = []
 def row(what, figure, floor, f, fl):
     rows.append((what, figure, floor, f"{f / fl:.2f}" if fl else "—"))
 
-for tag, name in (("x11:0", "off screen (`--render`)"), ("x11:1", "a window under Xvfb")):
-    launch = find(f"BM_LaunchToMainMenu/x11:{tag[-1]}", optional=True)
+for tag, name in (("x11:0/cache:0", "off screen (`--render`)"), ("x11:1/cache:0", "a window under Xvfb"),
+                  ("x11:0/cache:1", "off screen, Mesa's shader cache warm (every launch after the first)")):
+    launch = find(f"BM_LaunchToMainMenu/{tag}", optional=True)
     if launch:
         row(f"launch to the first main-menu frame, {name} (median of 10)",
             f"{launch['median_ms']:.0f} ms (before its first frame: {launch['before_first_frame_ms']:.0f} ms)",
