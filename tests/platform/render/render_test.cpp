@@ -20,6 +20,27 @@ constexpr int kW = 1280, kH = 720;
 
 int luminance(const Rgb& c) { return (c[0] * 3 + c[1] * 6 + c[2]) / 10; }
 
+// A 2 x 2 red PNG at resources/<folder>/Red.png under a resource root of its own, while it lives.
+class RedPictureFile {
+public:
+    explicit RedPictureFile(const char* folder) : savedRoots_(Resources::roots()) {
+        Resources::setRoots({dir_.path()});
+        std::filesystem::create_directories(dir_ / "resources" / folder);
+        written = savePng(red, dir_ / "resources" / folder / "Red.png");
+    }
+    ~RedPictureFile() { Resources::setRoots(savedRoots_); }
+    RedPictureFile(const RedPictureFile&) = delete;
+    RedPictureFile& operator=(const RedPictureFile&) = delete;
+
+    const Image red{
+        2, 2, std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}};
+    bool written = false;
+
+private:
+    TempFolder dir_;
+    std::vector<std::filesystem::path> savedRoots_;
+};
+
 // A white floor of `side` metres under a sun from 60 degrees (down and towards +z), seen from 10 m
 // straight above (+z up in the picture); gives the camera.
 Node* sunlitFloor(World& world, float side) {
@@ -441,13 +462,8 @@ TEST_F(RenderTest, AMissingTextureLogsOnceAndDrawsUntextured) {
 // A picture read from a file keeps no pixels once uploaded; it still draws, a new renderer reads the
 // file again, and asking for its pixels to edit gets them back (and keeps them).
 TEST_F(RenderTest, AFilesPictureFreesItsPixelsOnceUploaded) {
-    TempFolder dir;
-    auto saved = Resources::roots();
-    Resources::setRoots({dir.path()});
-    std::filesystem::create_directories(dir.path() / "resources" / "Textures");
-    const Image red{
-        2, 2, std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}};
-    ASSERT_TRUE(savePng(red, dir.path() / "resources" / "Textures" / "Red.png"));
+    const RedPictureFile file("Textures");
+    ASSERT_TRUE(file.written);
     auto tex = Texture::load("Textures/Red");
     ASSERT_TRUE(tex);
     camera();
@@ -464,26 +480,20 @@ TEST_F(RenderTest, AFilesPictureFreesItsPixelsOnceUploaded) {
     EXPECT_TRUE(isRed(pixel(frame(), kW / 2, kH / 2)));
     EXPECT_TRUE(shown->rgba.empty());
 
-    EXPECT_EQ(tex->image()->rgba, red.rgba);
+    EXPECT_EQ(tex->image()->rgba, file.red.rgba);
     for (int i = 0; i < 4; ++i) tex->image()->rgba[i * 4] = 0, tex->image()->rgba[i * 4 + 1] = 255;
     tex->markChanged();
     Rgb green = pixel(frame(), kW / 2, kH / 2);
     EXPECT_GT(green[1], 100);
     EXPECT_EQ(tex->image()->rgba.size(), 16u);  // edited pixels are the only copy: kept
-    Resources::setRoots(saved);
 }
 
 // The main menu's pictures while a house is played: a file's UI picture that is not drawn gives its
 // GL copy back when a mesh's new picture arrives, and is read again when it shows next. A picture
 // whose pixels exist only in memory stays.
 TEST_F(RenderTest, AnIdleUiPictureFromAFileIsLetGoAndReadAgainWhenShown) {
-    TempFolder dir;
-    auto saved = Resources::roots();
-    Resources::setRoots({dir.path()});
-    std::filesystem::create_directories(dir.path() / "resources" / "Sprites");
-    const Image red{
-        2, 2, std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}};
-    ASSERT_TRUE(savePng(red, dir.path() / "resources" / "Sprites" / "Red.png"));
+    const RedPictureFile file("Sprites");
+    ASSERT_TRUE(file.written);
     auto fromFile = Texture::load("Sprites/Red");
     ASSERT_TRUE(fromFile);
     auto inMemory = Texture::fromImage(Image{2, 2, std::vector<std::uint8_t>(16, 255)});
@@ -518,7 +528,6 @@ TEST_F(RenderTest, AnIdleUiPictureFromAFileIsLetGoAndReadAgainWhenShown) {
     EXPECT_EQ(renderer_->stats().textures, held + 1);
     EXPECT_TRUE(fromFile->constImage()->rgba.empty());  // read for the upload, let go again
     renderer_->setUiBatch(nullptr);
-    Resources::setRoots(saved);
 }
 
 TEST_F(RenderTest, EditedTexturePixelsShowAfterMarkChanged) {
