@@ -39,6 +39,25 @@ protected:
         return true;
     }
 
+    // The loudest sample of what `play` (which makes its own system) sent to the output: SDL's disk
+    // driver writes it to a file, in real time.
+    template <class F>
+    int outputPeak(F play) {
+        const auto out = dir / "mixed.raw";
+        {
+            test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+            test::ScopedEnv file("SDL_DISKAUDIOFILE", out.c_str());
+            test::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
+            play();
+        }
+        std::ifstream in(out, std::ios::binary);
+        int peak = 0;
+        std::int16_t sample = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+            peak = std::max(peak, std::abs(int(sample)));
+        return peak;
+    }
+
     test::TempDir dir;
 };
 
@@ -149,24 +168,14 @@ TEST_F(AudioSystemTest, ClipsOutliveTheirSystem) {
 // The disk driver writes the mixed output to a file: the sound must be in it, at the voice's volume.
 TEST_F(AudioSystemTest, PlayedSoundReachesTheOutputAtItsVolume) {
     auto peakOf = [&](float volume) {
-        const auto out = dir / "mixed.raw";
-        test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-        test::ScopedEnv file("SDL_DISKAUDIOFILE", out.c_str());
-        test::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
-        {
+        return outputPeak([&] {
             AudioSystem audio;
             EXPECT_TRUE(audio.audible());
             const auto voice = audio.createVoice("v");
             audio.setVolume(voice, volume);
             audio.play(voice, *audio.clip("Sounds/Click"), false, {});
             EXPECT_TRUE(eventually([&] { return !audio.isPlaying(voice); }));
-        }
-        std::ifstream in(out, std::ios::binary);
-        int peak = 0;
-        std::int16_t sample = 0;
-        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
-            peak = std::max(peak, std::abs(int(sample)));
-        return peak;
+        });
     };
     EXPECT_GT(peakOf(1.0f), 4000);  // the fixture's sine peaks at 8000
     EXPECT_LT(peakOf(0.25f), 2500);
@@ -245,23 +254,14 @@ TEST_F(StreamedClipTest, StreamVolumeCarriesTheVoiceAndTheMaster) {
 
 // The master volume reaches a streamed sound once, as it does a decoded one.
 TEST_F(StreamedClipTest, StreamReachesTheOutputAtTheMasterVolume) {
-    const auto out = dir / "mixed.raw";
-    {
-        test::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-        test::ScopedEnv file("SDL_DISKAUDIOFILE", out.c_str());
-        test::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
+    const int peak = outputPeak([&] {
         AudioSystem audio(settings);
         ASSERT_TRUE(audio.audible());
         audio.setMasterVolume(0.25f);
         const auto voice = audio.createVoice("v");
         ASSERT_TRUE(audio.play(voice, *audio.clip("Sounds/Medium"), false, {}));
         EXPECT_TRUE(eventually([&] { return !audio.isPlaying(voice); }));
-    }
-    std::ifstream in(out, std::ios::binary);
-    int peak = 0;
-    std::int16_t sample = 0;
-    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
-        peak = std::max(peak, std::abs(int(sample)));
+    });
     EXPECT_GT(peak, 1500);  // the fixture's sine peaks at 8000
     EXPECT_LT(peak, 2500);
 }
