@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     // The page's animation frames go on calling the game after main returns: it lives on the heap. A
     // console script (--headless) runs to its end right here, as on the desktop.
-    th::App& app = *new th::App(*options);
-    th::installHouseExpander(app.sceneFiles());
+    th::App& app = *new th::App(*options, th::installHouseExpander);
     app.lookAtHandler = [&app](th::Node& target, std::string& err) {
         return lookAt(app.world(), target, err);
     };
@@ -72,8 +71,7 @@ int main(int argc, char** argv) {
     if (options->headless) th::browserRunEnded(status);
     return status;
 #else
-    th::App app(*options);
-    th::installHouseExpander(app.sceneFiles());
+    th::App app(*options, th::installHouseExpander);
     app.lookAtHandler = [&app](th::Node& target, std::string& err) {
         return lookAt(app.world(), target, err);
     };

@@ -78,8 +78,7 @@ GameSession::GameSession(bool render) : render_(render) {
     o.contentDir = TH_CONTENT_DIR;
     dataDir_ = freshDir("session");
     o.dataDir = dataDir_;
-    app_ = std::make_unique<th::App>(o);
-    th::installHouseExpander(app_->sceneFiles());
+    app_ = std::make_unique<th::App>(o, th::installHouseExpander);
     std::istringstream script("wait 0.5\nstore-set Tutorial int 1\n");
     std::ostringstream out;
     app_->runScript(script, out);

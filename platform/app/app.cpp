@@ -186,7 +186,8 @@ std::uint64_t AppOptions::randomSeed() const {
     return (std::uint64_t(entropy()) << 32) ^ std::uint64_t(entropy());
 }
 
-App::App(AppOptions options) : options_(std::move(options)) {
+App::App(AppOptions options, const std::function<void(SceneFiles&)>& installContent)
+    : options_(std::move(options)) {
     if (options_.contentDir.empty()) options_.contentDir = TH_DEFAULT_CONTENT_DIR;
     const std::uint64_t seed = options_.randomSeed();
     Random::seed(seed);
@@ -202,6 +203,15 @@ App::App(AppOptions options) : options_(std::move(options)) {
     if (scripted && ads.autoCloseSeconds <= 0) ads.autoCloseSeconds = 2.0;  // no one to press close
     world_ = std::make_unique<World>();
     scenes_ = std::make_unique<SceneFiles>(options_.contentDir);
+    if (installContent) installContent(*scenes_);
+    try {
+        loadProjectSettings();
+    } catch (const std::exception& e) {
+        projectError_ = e.what();
+    }
+    // Making the window takes a while on one core: the game scene is read and checked meanwhile.
+    if (projectError_.empty() && world_->buildScenes().size() > 1)
+        scenes_->prepareScene(world_->buildScenes()[1]);
     store_ = std::make_unique<Store>(Store::open(AppServices::dataFolder() / "save.db"));
     modules_ = std::make_unique<Modules>();
     modules_->screen.setSize(Vec2(options_.width, options_.height), Vec2(options_.width, options_.height));
@@ -265,10 +275,8 @@ void App::loadProjectSettings() {
 }
 
 bool App::startUp(std::string& error) {
-    try {
-        loadProjectSettings();
-    } catch (const std::exception& e) {
-        error = e.what();
+    if (!projectError_.empty()) {
+        error = projectError_;
         return false;
     }
     scenes_->installAsSceneLoader(*world_);

@@ -46,7 +46,9 @@ struct AppOptions {
 
 class App : public ConsoleHost {
 public:
-    explicit App(AppOptions options);
+    // installContent adds the game's own kinds of content (the scene files' expanders) before any is
+    // read: the scene the start scene goes on to is read and checked while the window is made.
+    explicit App(AppOptions options, const std::function<void(SceneFiles&)>& installContent = {});
     ~App() override;
 
     // Loads the start scene and runs the front end the options ask for until quit; returns the
@@ -105,8 +107,8 @@ public:
 
 private:
     bool startUp(std::string& error);
-    void loadProjectSettings();
-    void applyScreen();  // hands a changed screen to input
+    void loadProjectSettings();  // throws what is wrong with the file
+    void applyScreen();          // hands a changed screen to input
 
     AppOptions options_;
     std::unique_ptr<World> world_;
@@ -118,6 +120,7 @@ private:
     std::function<double()> frameDriver_;
     double lastFrameTime_ = 1.0 / 60.0;
     bool sceneError_ = false;
+    std::string projectError_;  // what was wrong with the project's settings, reported at start-up
     std::uint64_t screenVersion_ = 0;
 };
 

@@ -39,6 +39,11 @@ Node* pickChild(Node* n, std::string_view seg) {
     return nullptr;
 }
 
+// The kind an entry with "expand" names; empty when it names none.
+std::string kindOf(const Json& entry) {
+    return entry["expand"].is_string() ? entry["expand"].get<std::string>() : "";
+}
+
 Node* followPath(Node* n, std::string_view rest) {
     while (n && !rest.empty()) {
         std::size_t slash = rest.find('/');
@@ -49,9 +54,16 @@ Node* followPath(Node* n, std::string_view rest) {
 }
 }  // namespace
 
+// A scene read ahead, with the expansions of its deferred entries (by their place in doc) on their way.
+struct SceneFiles::PreparedScene {
+    Json doc;
+    std::map<const Json*, std::shared_future<Expansion>> checks;
+};
+
 class SceneBuilder : public ReadContext {
 public:
-    SceneBuilder(SceneFiles& files, World& world) : files_(files), world_(world) {
+    SceneBuilder(SceneFiles& files, World& world, const SceneFiles::PreparedScene* prepared = nullptr)
+        : files_(files), world_(world), prepared_(prepared) {
         staging_ = world.createStorageNode("(loading)");
     }
     ~SceneBuilder() override {
@@ -293,21 +305,44 @@ private:
     }
 
     Json expand(const Json& entryIn, Scope* scope, const std::string& parentPath) {
-        std::string kind = entryIn["expand"].is_string() ? entryIn["expand"].get<std::string>() : "";
-        auto it = files_.expanders_.find(kind);
-        if (it == files_.expanders_.end())
-            throw LoadError(scope->file + ": " + parentPath + ": unknown expansion \"" + kind + "\"");
-        Json expanded;
-        try {
-            expanded = it->second(entryIn);
-        } catch (const std::exception& e) {
-            throw LoadError(scope->file + ": " + parentPath + "/" + entryIn.value("name", "?") + ": " +
-                            e.what());
-        }
+        SceneFiles::Expansion e = files_.runExpander(entryIn);
+        throwIfFaulty(e, entryIn, scope, parentPath);
+        Json expanded = std::move(e.result);
         // What the entry says about the object itself wins over the expansion.
         for (const char* k : {"name", "id", "tag", "layer", "active", "position", "rotation", "scale"})
             if (entryIn.contains(k) && expanded.is_object()) expanded[k] = entryIn[k];
         return expanded;
+    }
+
+    static void throwIfFaulty(const SceneFiles::Expansion& e, const Json& entryIn, const Scope* scope,
+                              const std::string& parentPath) {
+        if (e.unknownKind)
+            throw LoadError(scope->file + ": " + parentPath + ": unknown expansion \"" + kindOf(entryIn) +
+                            "\"");
+        if (e.fault)
+            throw LoadError(scope->file + ": " + parentPath + "/" + entryIn.value("name", "?") + ": " +
+                            *e.fault);
+    }
+
+    // The check of a deferred entry's expansion: worked out when the scene was prepared, else now on a
+    // worker, while the rest of the file is built. finish() waits for it.
+    std::future<void> checkLater(const Json& entry, Json content, Scope* scope,
+                                 const std::string& parentPath) {
+        if (prepared_)
+            if (auto it = prepared_->checks.find(&entry); it != prepared_->checks.end()) {
+                // An unknown kind may have had its expander added since: then it is checked again.
+                auto ahead = it->second;
+                return std::async(std::launch::deferred,
+                                  [this, ahead, content = std::move(content), scope, parentPath] {
+                                      if (ahead.get().unknownKind)
+                                          expand(content, scope, parentPath);
+                                      else
+                                          throwIfFaulty(ahead.get(), content, scope, parentPath);
+                                  });
+            }
+        return std::async(std::launch::async, [this, content = std::move(content), scope, parentPath] {
+            expand(content, scope, parentPath);
+        });
     }
 
     // The object alone; its content is kept for the copies (instantiateTemplate).
@@ -338,9 +373,7 @@ private:
 #ifdef __EMSCRIPTEN__  // the browser build has no threads
             expand(rest, scope, parentPath);
 #else
-            // On a worker, while the rest of the file is built; finish() waits for it.
-            checks_.push_back(std::async(
-                std::launch::async, [this, rest, scope, parentPath] { expand(rest, scope, parentPath); }));
+            checks_.push_back(checkLater(entry, rest, scope, parentPath));
 #endif
         }
         n->addComponent<DeferredContent>(files_, std::move(rest), scope->file);
@@ -349,6 +382,7 @@ private:
 
     SceneFiles& files_;
     World& world_;
+    const SceneFiles::PreparedScene* prepared_;
     Node* staging_ = nullptr;
     std::vector<std::unique_ptr<Scope>> scopes_;
     std::vector<Pending> pending_;
@@ -362,6 +396,63 @@ private:
 };
 
 SceneFiles::SceneFiles(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
+
+SceneFiles::~SceneFiles() = default;
+
+void SceneFiles::addExpander(std::string kind, Expander fn) {
+    std::lock_guard lock(expandersMutex_);
+    expanders_[std::move(kind)] = std::move(fn);
+}
+
+SceneFiles::Expansion SceneFiles::runExpander(const Json& entry) const {
+    Expander fn;
+    {
+        std::lock_guard lock(expandersMutex_);
+        auto it = expanders_.find(kindOf(entry));
+        if (it == expanders_.end()) return {Json(), true, std::nullopt};
+        fn = it->second;
+    }
+    try {
+        return {fn(entry), false, std::nullopt};
+    } catch (const std::exception& e) {
+        return {Json(), false, std::string(e.what())};
+    }
+}
+
+void SceneFiles::prepareScene(const std::string& name) {
+#ifdef __EMSCRIPTEN__
+    (void)name;
+#else
+    if (prepared_.count(name)) return;
+    prepared_[name] = std::async(std::launch::async, [this, path = "scenes/" + name] {
+        auto ready = std::make_unique<PreparedScene>();
+        ready->doc = readDocument(path);
+        // The deferred entries a load reaches (top objects and their children, not what an expansion
+        // or a template will hold), each checked as its load would.
+        std::function<void(const Json&)> visit = [&](const Json& entries) {
+            if (!entries.is_array()) return;
+            for (const Json& e : entries) {
+                if (!e.is_object()) continue;
+                if (e.contains("deferred")) {
+                    if (e["deferred"] != true || !e.contains("expand")) continue;
+                    Json content = e;
+                    content.erase("deferred");
+                    content.erase("id");
+                    ready->checks[&e] = std::async(std::launch::async, [this, content = std::move(content)] {
+                                            Expansion x = runExpander(content);
+                                            x.result = Json();  // only whether it works is wanted
+                                            return x;
+                                        }).share();
+                } else if (!e.contains("expand") && e.contains("children")) {
+                    visit(e["children"]);
+                }
+            }
+        };
+        if (ready->doc.is_object() && ready->doc.contains("objects")) visit(ready->doc["objects"]);
+        return ready;
+    });
+#endif
+}
 
 std::string SceneFiles::labelOf(const std::string& path) const {
     return (contentDir_ / (path + ".json")).string();
@@ -444,8 +535,13 @@ Json SceneFiles::parseText(const std::string& text, const std::string& label) {
 }
 
 LoadResult SceneFiles::loadDocument(World& world, const Json& doc, const std::string& label) {
+    return loadDocument(world, doc, label, nullptr);
+}
+
+LoadResult SceneFiles::loadDocument(World& world, const Json& doc, const std::string& label,
+                                    const PreparedScene* prepared) {
     try {
-        SceneBuilder b(*this, world);
+        SceneBuilder b(*this, world, prepared);
         auto tops = b.buildDocument(doc, label);
         b.finish();
         b.commitToScene(tops);
@@ -458,6 +554,12 @@ LoadResult SceneFiles::loadDocument(World& world, const Json& doc, const std::st
 LoadResult SceneFiles::loadScene(World& world, const std::string& name) {
     std::string path = "scenes/" + name;
     try {
+        if (auto it = prepared_.find(name); it != prepared_.end()) {
+            auto ahead = std::move(it->second);
+            prepared_.erase(it);
+            std::unique_ptr<PreparedScene> ready = ahead.get();  // throws what reading it threw
+            return loadDocument(world, ready->doc, labelOf(path), ready.get());
+        }
         Json doc = readDocument(path);
         return loadDocument(world, doc, labelOf(path));
     } catch (const std::exception& e) {

@@ -27,7 +27,11 @@
 // nothing of it stays in the world.
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/core/world.h"
@@ -67,9 +71,18 @@ public:
     static constexpr int kMaxContentDepth = 64;
 
     explicit SceneFiles(std::filesystem::path contentDir);
+    ~SceneFiles();  // waits for a scene still being prepared
+    SceneFiles(const SceneFiles&) = delete;
+    SceneFiles& operator=(const SceneFiles&) = delete;
 
     // content/scenes/<name>.json, as the scene's top objects.
     LoadResult loadScene(World& world, const std::string& name);
+    // Reads content/scenes/<name>.json and works out its deferred entries' expansions on worker
+    // threads, so that the next loadScene of it only builds: the game prepares the scene its start
+    // scene goes on to while the window is made. That load reports what it would unprepared, the first
+    // fault in file order. A prepared scene never loaded is dropped with the scene files. In the
+    // browser (no threads) this does nothing. From the thread that loads scenes.
+    void prepareScene(const std::string& name);
     // content/<path>.json kept as a template outside the scene (cached per world).
     LoadResult loadPrefab(World& world, const std::string& path, Node*& root);
     // Loads objects from a parsed document; `label` names it in messages.
@@ -80,8 +93,9 @@ public:
 
     // Compact content (houses) is expanded to plain objects before loading: an entry with
     // "expand": "<kind>" is replaced by what the expander of that kind returns.
+    // Expanders run on worker threads, several at once.
     using Expander = std::function<Json(const Json& entry)>;
-    void addExpander(std::string kind, Expander fn) { expanders_[std::move(kind)] = std::move(fn); }
+    void addExpander(std::string kind, Expander fn);
 
     // Throws on bad syntax, nesting deeper than kMaxContentDepth, or a number too large for a float.
     static Json parseText(const std::string& text, const std::string& label);
@@ -92,10 +106,24 @@ public:
 private:
     friend class SceneBuilder;
     friend Node* instantiateTemplate(World&, const Node&);
+    // What an expander made of an entry, or why it made nothing.
+    struct Expansion {
+        Json result;
+        bool unknownKind = false;
+        std::optional<std::string> fault;  // what the expander threw
+    };
+    Expansion runExpander(const Json& entry) const;  // any thread
+    struct PreparedScene;
+    LoadResult loadDocument(World& world, const Json& doc, const std::string& label,
+                            const PreparedScene* prepared);
+
     std::filesystem::path contentDir_;
+    mutable std::mutex expandersMutex_;
     std::map<std::string, Expander> expanders_;
     std::map<std::pair<const World*, std::string>, Ref<Node>> prefabCache_;
     std::string lastError_;
+    // Last, so that they are waited for before the rest goes.
+    std::map<std::string, std::future<std::unique_ptr<PreparedScene>>> prepared_;
 };
 
 }  // namespace th

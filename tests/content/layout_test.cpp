@@ -328,12 +328,11 @@ TEST_P(Layout, EveryStopFitsTheScreen) {
                 ("th_layout_" + std::string(shape.name) + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(o.dataDir);
     {
-        LayoutApp app(o);
+        LayoutApp app(o, th::installHouseExpander);
         if (shots) {
             app.shots = std::filesystem::path(shots) / shape.name;
             std::filesystem::create_directories(app.shots);
         }
-        th::installHouseExpander(app.sceneFiles());
         std::istringstream script(kTour);
         std::ostringstream out;
         EXPECT_EQ(app.runScript(script, out), 0) << out.str();
@@ -361,8 +360,7 @@ struct GameRun {
         options.dataDir =
             std::filesystem::temp_directory_path() / ("th_layout_run_" + std::to_string(::getpid()));
         std::filesystem::remove_all(options.dataDir);
-        app = std::make_unique<LayoutApp>(options);
-        th::installHouseExpander(app->sceneFiles());
+        app = std::make_unique<LayoutApp>(options, th::installHouseExpander);
         std::istringstream in(script);
         std::ostringstream os;
         status = app->runScript(in, os);

@@ -42,8 +42,7 @@ protected:
         o.dataDir =
             std::filesystem::temp_directory_path() / ("th_content_test_" + std::to_string(::getpid()));
         std::filesystem::remove_all(o.dataDir);
-        app_ = new th::App(o);
-        th::installHouseExpander(app_->sceneFiles());
+        app_ = new th::App(o, th::installHouseExpander);
         std::istringstream script("wait 0.5\n");
         std::ostringstream out;
         status_ = app_->runScript(script, out);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/core/log.h"
 
@@ -205,7 +208,65 @@ TEST_F(SceneFilesTest, DeferredEntriesAreCheckedAtLoad) {
         EXPECT_FALSE(r.ok) << c.text;
         EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
         EXPECT_TRUE(world.roots().empty()) << c.text;
+        // Read and checked ahead, the load says the same.
+        files.prepareScene("Bad");
+        EXPECT_EQ(files.loadScene(world, "Bad").error, r.error);
+        EXPECT_TRUE(world.roots().empty()) << c.text;
     }
+}
+
+// A scene read ahead is built from what was read, with its templates' expansions already checked;
+// only its next load takes it, and what cannot be read says so there.
+TEST_F(SceneFilesTest, APreparedSceneLoadsAsItWouldUnprepared) {
+    std::atomic<int> expansions = 0;
+    auto room = [&](const Json& entry) -> Json {
+        ++expansions;
+        if (entry.value("broken", false)) throw std::runtime_error("no such room");
+        return {{"name", "Room"}, {"children", Json::array({{{"name", "Floor"}}})}};
+    };
+    files.addExpander("room", room);
+    write("scenes/Main.json", R"({ "objects": [
+        { "name": "Big", "active": false, "expand": "room", "deferred": true },
+        { "name": "Street", "children": [ { "name": "Small", "active": false, "expand": "room", "deferred": true } ] },
+        { "name": "Shown", "expand": "room" } ] })");
+    files.prepareScene("Main");
+    // Once its templates are being checked the file has been read: what the load builds is that.
+    for (int i = 0; i < 2000 && expansions < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(expansions, 2);
+    write("scenes/Main.json", R"({ "objects": [ { "name": "Other" } ] })");
+    ASSERT_TRUE(files.loadScene(world, "Main"));
+    EXPECT_EQ(expansions, 3) << "each template checked once, ahead; the shown one built at load";
+    ASSERT_NE(world.findByPath("/Street/Small"), nullptr);
+    EXPECT_NE(world.findByPath("/Shown/Floor"), nullptr);
+    Node* copy = instantiateTemplate(world, *world.findByPath("/Big"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->child(0)->name(), "Floor");
+    world.destroy(copy);
+    World again;
+    ASSERT_TRUE(files.loadScene(again, "Main"));  // not prepared again: read afresh
+    EXPECT_NE(again.findByPath("/Other"), nullptr);
+
+    // An expander added after the scene was prepared is the one its load checks with.
+    SceneFiles late(dir);
+    write("scenes/Late.json",
+          R"({ "objects": [ { "name": "L", "active": false, "expand": "room", "deferred": true } ] })");
+    late.prepareScene("Late");
+    late.addExpander("room", room);
+    World other;
+    EXPECT_TRUE(late.loadScene(other, "Late")) << late.loadScene(other, "Late").error;
+
+    // A file that cannot be read, or is not JSON, fails its load as unprepared.
+    write("scenes/Broken.json", "{ \"objects\": [");
+    for (const char* name : {"Missing", "Broken"}) {
+        std::string unprepared = files.loadScene(world, name).error;
+        files.prepareScene(name);
+        LoadResult r = files.loadScene(world, name);
+        EXPECT_FALSE(r.ok) << name;
+        EXPECT_EQ(r.error, unprepared);
+    }
+    // One prepared and never loaded goes with its scene files.
+    files.prepareScene("Main");
 }
 
 TEST_F(SceneFilesTest, InstalledLoaderServesWorldSceneLoads) {
