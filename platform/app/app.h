@@ -47,7 +47,8 @@ struct AppOptions {
 class App : public ConsoleHost {
 public:
     // installContent adds the game's own kinds of content (the scene files' expanders) before any is
-    // read: the scene the start scene goes on to is read and checked while the window is made.
+    // read: the scene the start scene goes on to is read and checked while the window is made, so the
+    // content folder must be complete when the app is made.
     explicit App(AppOptions options, const std::function<void(SceneFiles&)>& installContent = {});
     ~App() override;
 
