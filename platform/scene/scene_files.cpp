@@ -39,6 +39,14 @@ Node* pickChild(Node* n, std::string_view seg) {
     return nullptr;
 }
 
+// What a deferred entry's template keeps for its copies, and what its expansion is checked with.
+Json templateContent(const Json& entry) {
+    Json content = entry;
+    content.erase("deferred");
+    content.erase("id");
+    return content;
+}
+
 // The kind an entry with "expand" names; empty when it names none.
 std::string kindOf(const Json& entry) {
     return entry["expand"].is_string() ? entry["expand"].get<std::string>() : "";
@@ -334,10 +342,11 @@ private:
                 auto ahead = it->second;
                 return std::async(std::launch::deferred,
                                   [this, ahead, content = std::move(content), scope, parentPath] {
-                                      if (ahead.get().unknownKind)
+                                      const SceneFiles::Expansion& e = ahead.get();
+                                      if (e.unknownKind)
                                           expand(content, scope, parentPath);
                                       else
-                                          throwIfFaulty(ahead.get(), content, scope, parentPath);
+                                          throwIfFaulty(e, content, scope, parentPath);
                                   });
             }
         return std::async(std::launch::async, [this, content = std::move(content), scope, parentPath] {
@@ -351,22 +360,24 @@ private:
             entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "?";
         std::string where = scope->file + ": " + parentPath + "/" + name;
         if (!entry["deferred"].is_boolean()) throw LoadError(where + ": deferred: expected true or false");
-        Json rest = entry;
-        rest.erase("deferred");
-        if (!entry["deferred"].get<bool>()) return build(rest, parent, scope, parentPath);
+        if (!entry["deferred"].get<bool>()) {
+            Json plain = entry;
+            plain.erase("deferred");
+            return build(plain, parent, scope, parentPath);
+        }
         if (name == "?") throw LoadError(where + ": every object needs a \"name\"");
         if (entry.contains("prefab")) throw LoadError(where + ": a prefab copy cannot be deferred");
         Node* n = world_.createNode(name, parent);
         built_.emplace_back(n, where);
         Json own = Json::object();
         for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
-            if (rest.contains(k)) own[k] = rest[k];
+            if (entry.contains(k)) own[k] = entry[k];
         applyObjectFields(n, own, where);
         if (n->activeSelf())
             throw LoadError(where +
                             ": a deferred object is a template and must be inactive (\"active\": false)");
         registerId(n, entry, *scope, where);
-        rest.erase("id");
+        Json rest = templateContent(entry);
         // An expansion is worked out now, so that faults in compact content stop the load as they
         // would without deferral; only its result waits.
         if (rest.contains("expand")) {
@@ -435,10 +446,7 @@ void SceneFiles::prepareScene(const std::string& name) {
                 if (!e.is_object()) continue;
                 if (e.contains("deferred")) {
                     if (e["deferred"] != true || !e.contains("expand")) continue;
-                    Json content = e;
-                    content.erase("deferred");
-                    content.erase("id");
-                    ready->checks[&e] = std::async(std::launch::async, [this, content = std::move(content)] {
+                    ready->checks[&e] = std::async(std::launch::async, [this, content = templateContent(e)] {
                                             Expansion x = runExpander(content);
                                             x.result = Json();  // only whether it works is wanted
                                             return x;
